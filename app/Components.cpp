@@ -1,0 +1,40 @@
+#include "app/Components.h"
+
+#include "imaging/core/BlobAnalyser.h"
+#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/GstVideo.h"
+#include "imaging/core/MemoryImage.h"
+#include "imaging/core/SteadyClockCounter.h"
+#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/widgets/DisplayWidget.h"
+#include "imaging/widgets/RegionEditor.h"
+
+#include <thread>
+
+namespace qel {
+
+Components Components::standard()
+{
+    Components set;
+    set.QelDisplayEx1 = std::make_unique<DisplayWidget>();
+    set.QelImageOrg = std::make_unique<MemoryImage>();
+    set.QelImageBin = std::make_unique<MemoryImage>();
+    set.QelVideo1 = std::make_unique<GstVideo>();
+    set.QelFileAccess1 = std::make_unique<BmpFileAccess>();
+    set.QelChangeImage1 = std::make_unique<ThresholdBinarizer>();
+    set.QelBlob1 = std::make_unique<BlobAnalyser>();
+    set.QelPerformanceCounter1 = std::make_unique<SteadyClockCounter>();
+    set.QelROI1 = std::make_unique<RegionEditor>();
+    set.newBlobResults = [] { return std::make_unique<QelBlobResults>(); };
+    return set;
+}
+
+Surroundings Surroundings::standard()
+{
+    Surroundings s;
+    s.messages = std::make_unique<MessageBoxOperator>();
+    s.sleep = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
+    return s;
+}
+
+} // namespace qel

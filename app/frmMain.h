@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/Components.h"
+#include "app/ResultTextBox.h"
+#include "imaging/core/QelRect.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace qel {
+
+// The controls of the main window, by the names the commands use. All belong to the window
+// through Qt parenting.
+struct frmMainControls {
+    QPushButton* cmdGrab = nullptr;
+    QPushButton* cmdLoadImage = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtBinLevel = nullptr;
+    QPushButton* cmdApplyBinLevel = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtDivideNum = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtMaxSize = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* txtMinSize = nullptr;
+    QLabel* Label5 = nullptr;
+    QComboBox* cboColor = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    std::array<QRadioButton*, 8> optArrange {};
+    std::array<QLabel*, 8> Picture1 {};
+    QCheckBox* chkWndTouch = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdExeRegion = nullptr;
+    QPushButton* cmdExecute = nullptr;
+    QPushButton* cmdSaveImage = nullptr;
+    QWidget* QelDisplayEx1 = nullptr; // the display's widget
+    ResultTextBox* txtResult = nullptr;
+};
+
+// The main window: its controls, components and window-level state, the start-up sequence,
+// the layout rule and the shut-down. The commands live in files of their own, one per group.
+class frmMain final : public QWidget {
+    Q_OBJECT
+public:
+    frmMain(Components components, Surroundings surroundings, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence (the Load handler). Shows the window on its way.
+    void Form_Load();
+
+    frmMainControls ui;
+
+    // The hosted components, owned by the window for its whole life.
+    QelDisplayEx& QelDisplayEx1;
+    QelImage& QelImageOrg;
+    QelImage& QelImageBin;
+    QelVideo& QelVideo1;
+    QelFileAccess& QelFileAccess1;
+    QelChangeImage& QelChangeImage1;
+    QelBlob& QelBlob1;
+    QelPerformanceCounter& QelPerformanceCounter1;
+    QelROI& QelROI1;
+
+    // Window-level state.
+    std::unique_ptr<QelRect> rectProcessArea; // created at its first use
+    bool blnVideoActive = false;
+    QString strVideoConfFile;
+
+    // The commands (Click handlers).
+    void cmdExecute_Click();       // measurement
+    void cmdClear_Click();         // measurement
+    void cmdApplyBinLevel_Click(); // threshold trial
+    void cmdLoadImage_Click();     // image files
+    void cmdSaveImage_Click();     // image files
+    void cmdGrab_Click();          // camera
+    void cmdExeRegion_Click();     // process area selection
+
+    // The camera start-up (start-up step 9) and the camera close of the Unload handler.
+    void startCamera();
+    void closeCamera();
+
+    // The layout rule (the Resize handler), public for the tests.
+    void Form_Resize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Components m_components;
+    Surroundings m_surroundings;
+};
+
+} // namespace qel

@@ -1,0 +1,16 @@
+#include "common/Operator.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace qel {
+
+void MessageBoxOperator::message(const QString& prompt, MessageIcon icon, const QString& title)
+{
+    QWidget* parent = m_parent ? m_parent : QApplication::activeWindow();
+    QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    title, prompt, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace qel
