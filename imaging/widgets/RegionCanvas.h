@@ -1,0 +1,70 @@
+#pragma once
+
+#include "imaging/widgets/RegionGeometry.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+namespace qel {
+
+// The drawing area of the region editor: the picture fitted into the widget with its aspect
+// ratio kept, the rectangle over it, and the pointer and keys that change the rectangle.
+//
+// Pointer: a press outside the rectangle starts a new one at the pixel under the pointer and
+// the drag pulls its second corner; a press inside moves it; a press within gripReach widget
+// pixels of an edge or corner resizes it. The cursor shows which of these a press would do.
+// Keys: the arrows move the rectangle by one pixel, Shift with the arrows moves its right or
+// bottom side by one pixel (at least one pixel stays). With no rectangle yet, the first arrow
+// key puts a one-pixel rectangle on the top-left pixel, so the keyboard alone can draw one.
+// Every coordinate is a whole pixel inside the picture. Enter and Escape are left to the dialog.
+class RegionCanvas final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int gripReach = 4;
+
+    // A null picture (an empty image) shows nothing and takes no rectangle.
+    RegionCanvas(QImage picture, std::optional<PixelRect> rect, QWidget* parent = nullptr);
+
+    const std::optional<PixelRect>& region() const { return m_rect; }
+    // How the picture sits in the widget at its present size.
+    ImageFit fit() const;
+    // A widget point that shows image pixel (column, row): the first widget pixel showing it,
+    // or, where the picture is shown smaller and skips that pixel, the one showing the next.
+    QPoint pointOf(int column, int row) const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void rectChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool hasPicture() const { return !m_picture.isNull(); }
+    QPoint pixelAt(QPoint widgetPoint) const;
+    void setRect(const PixelRect& rect);
+    void showGripUnder(QPoint widgetPoint);
+
+    QImage m_picture;
+    std::optional<PixelRect> m_rect;
+
+    // The picture as shown at one widget size: rebuilt only when the size changes, so a drag
+    // repaints one small pixmap whatever the size of the image.
+    QPixmap m_shown;
+    QSize m_shownFor;
+
+    bool m_dragging = false;
+    RegionGrip m_grip = RegionGrip::Outside;
+    PixelRect m_dragStart;
+    QPoint m_pressPixel;
+};
+
+} // namespace qel
