@@ -10,34 +10,34 @@ namespace qel {
 
 namespace {
 
-    // The size a picture asks for: small pictures enlarged by a whole factor, large ones shrunk,
-    // both to fit a box that leaves room for the rest of the dialog on a small screen.
-    constexpr int preferredWidth = 640;
-    constexpr int preferredHeight = 480;
-    constexpr QSize smallestCanvas(160, 120);
+// The size a picture asks for: small pictures enlarged by a whole factor, large ones shrunk,
+// both to fit a box that leaves room for the rest of the dialog on a small screen.
+constexpr int preferredWidth = 640;
+constexpr int preferredHeight = 480;
+constexpr QSize smallestCanvas(160, 120);
 
-    Qt::CursorShape cursorFor(RegionGrip grip)
-    {
-        switch (grip) {
-        case RegionGrip::Outside:
-            return Qt::CrossCursor;
-        case RegionGrip::Inside:
-            return Qt::SizeAllCursor;
-        case RegionGrip::Left:
-        case RegionGrip::Right:
-            return Qt::SizeHorCursor;
-        case RegionGrip::Top:
-        case RegionGrip::Bottom:
-            return Qt::SizeVerCursor;
-        case RegionGrip::TopLeft:
-        case RegionGrip::BottomRight:
-            return Qt::SizeFDiagCursor;
-        case RegionGrip::TopRight:
-        case RegionGrip::BottomLeft:
-            return Qt::SizeBDiagCursor;
-        }
+Qt::CursorShape cursorFor(RegionGrip grip)
+{
+    switch (grip) {
+    case RegionGrip::Outside:
         return Qt::CrossCursor;
+    case RegionGrip::Inside:
+        return Qt::SizeAllCursor;
+    case RegionGrip::Left:
+    case RegionGrip::Right:
+        return Qt::SizeHorCursor;
+    case RegionGrip::Top:
+    case RegionGrip::Bottom:
+        return Qt::SizeVerCursor;
+    case RegionGrip::TopLeft:
+    case RegionGrip::BottomRight:
+        return Qt::SizeFDiagCursor;
+    case RegionGrip::TopRight:
+    case RegionGrip::BottomLeft:
+        return Qt::SizeBDiagCursor;
     }
+    return Qt::CrossCursor;
+}
 
 } // namespace
 

@@ -7,37 +7,37 @@ namespace qel {
 
 namespace {
 
-    std::int64_t floorDiv(std::int64_t num, std::int64_t den)
-    {
-        const std::int64_t q = num / den;
-        return (num % den != 0 && (num < 0) != (den < 0)) ? q - 1 : q;
-    }
+std::int64_t floorDiv(std::int64_t num, std::int64_t den)
+{
+    const std::int64_t q = num / den;
+    return (num % den != 0 && (num < 0) != (den < 0)) ? q - 1 : q;
+}
 
-    std::int64_t ceilDiv(std::int64_t num, std::int64_t den)
-    {
-        return -floorDiv(-num, den);
-    }
+std::int64_t ceilDiv(std::int64_t num, std::int64_t den)
+{
+    return -floorDiv(-num, den);
+}
 
-    int clampInto(int value, int size)
-    {
-        return std::clamp(value, 0, std::max(size - 1, 0));
-    }
+int clampInto(int value, int size)
+{
+    return std::clamp(value, 0, std::max(size - 1, 0));
+}
 
-    // The edge of a span [first, last] that widget pixel `at` lies within reach of: -1 the first,
-    // +1 the last, 0 neither.
-    int nearEdge(int at, int first, int last, int reach)
-    {
-        const int toFirst = std::abs(at - first);
-        const int toLast = std::abs(at - last);
-        const bool nearFirst = toFirst <= reach;
-        const bool nearLast = toLast <= reach;
-        if (nearFirst && nearLast) {
-            if (toFirst != toLast)
-                return toFirst < toLast ? -1 : 1;
-            return at < first ? -1 : 1;
-        }
-        return nearFirst ? -1 : (nearLast ? 1 : 0);
+// The edge of a span [first, last] that widget pixel `at` lies within reach of: -1 the first,
+// +1 the last, 0 neither.
+int nearEdge(int at, int first, int last, int reach)
+{
+    const int toFirst = std::abs(at - first);
+    const int toLast = std::abs(at - last);
+    const bool nearFirst = toFirst <= reach;
+    const bool nearLast = toLast <= reach;
+    if (nearFirst && nearLast) {
+        if (toFirst != toLast)
+            return toFirst < toLast ? -1 : 1;
+        return at < first ? -1 : 1;
     }
+    return nearFirst ? -1 : (nearLast ? 1 : 0);
+}
 
 } // namespace
 

@@ -9,54 +9,54 @@ namespace qel {
 
 namespace {
 
-    QImage allocated(int width, int height, QImage::Format format)
-    {
-        QImage picture(width, height, format);
-        if (picture.isNull())
-            throw std::bad_alloc();
-        return picture;
-    }
+QImage allocated(int width, int height, QImage::Format format)
+{
+    QImage picture(width, height, format);
+    if (picture.isNull())
+        throw std::bad_alloc();
+    return picture;
+}
 
-    QImage twoLevelPicture(const ImageData& image)
-    {
-        QImage picture = allocated(image.width(), image.height(), QImage::Format_MonoLSB);
-        picture.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
-        // Our rows are padded to 64-bit words, QImage's to 32-bit ones: ours are never shorter.
-        const auto rowBytes = std::size_t(picture.bytesPerLine());
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(picture.scanLine(y), image.row(y), rowBytes);
-        return picture;
-    }
+QImage twoLevelPicture(const ImageData& image)
+{
+    QImage picture = allocated(image.width(), image.height(), QImage::Format_MonoLSB);
+    picture.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    // Our rows are padded to 64-bit words, QImage's to 32-bit ones: ours are never shorter.
+    const auto rowBytes = std::size_t(picture.bytesPerLine());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(picture.scanLine(y), image.row(y), rowBytes);
+    return picture;
+}
 
-    QImage eightBitPicture(const ImageData& image)
-    {
-        const bool palette = image.colorType() == 2;
-        QImage picture = allocated(image.width(), image.height(),
-            palette ? QImage::Format_Indexed8 : QImage::Format_Grayscale8);
-        if (palette) {
-            QList<QRgb> table(256, qRgb(0, 0, 0));
-            const auto& entries = image.palette();
-            for (std::size_t i = 0; i < entries.size() && i < 256; ++i)
-                table[qsizetype(i)] = qRgb(entries[i].red, entries[i].green, entries[i].blue);
-            picture.setColorTable(table);
-        }
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(picture.scanLine(y), image.row(y), std::size_t(image.width()));
-        return picture;
+QImage eightBitPicture(const ImageData& image)
+{
+    const bool palette = image.colorType() == 2;
+    QImage picture = allocated(image.width(), image.height(),
+        palette ? QImage::Format_Indexed8 : QImage::Format_Grayscale8);
+    if (palette) {
+        QList<QRgb> table(256, qRgb(0, 0, 0));
+        const auto& entries = image.palette();
+        for (std::size_t i = 0; i < entries.size() && i < 256; ++i)
+            table[qsizetype(i)] = qRgb(entries[i].red, entries[i].green, entries[i].blue);
+        picture.setColorTable(table);
     }
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(picture.scanLine(y), image.row(y), std::size_t(image.width()));
+    return picture;
+}
 
-    QImage colourPicture(const ImageData& image)
-    {
-        QImage picture = allocated(image.width(), image.height(), QImage::Format_RGB32);
-        const int step = image.bitsPerPixel() / 8;
-        for (int y = 0; y < image.height(); ++y) {
-            const std::uint8_t* source = image.row(y);
-            auto* target = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < image.width(); ++x, source += step)
-                target[x] = qRgb(source[0], source[1], source[2]);
-        }
-        return picture;
+QImage colourPicture(const ImageData& image)
+{
+    QImage picture = allocated(image.width(), image.height(), QImage::Format_RGB32);
+    const int step = image.bitsPerPixel() / 8;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* source = image.row(y);
+        auto* target = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, source += step)
+            target[x] = qRgb(source[0], source[1], source[2]);
     }
+    return picture;
+}
 
 } // namespace
 

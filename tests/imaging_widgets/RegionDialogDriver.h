@@ -1,0 +1,89 @@
+#pragma once
+
+// Plays the operator of the region editor's modal window: the test arranges what to do before
+// it calls Edit, and the actions run from the window's own event loop once it is open.
+
+#include "imaging/widgets/RegionCanvas.h"
+#include "imaging/widgets/RegionDialog.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qel::testing {
+
+// Runs `actions` on the next RegionDialog that opens modally. A dialog the actions leave open
+// is cancelled and the test fails, so a faulty test never hangs in the modal loop.
+inline void whenRegionDialogOpens(std::function<void(RegionDialog&)> actions)
+{
+    auto* timer = new QTimer(qApp);
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, actions] {
+        auto* dialog = qobject_cast<RegionDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (deadline.hasExpired()) {
+                ADD_FAILURE() << "no region dialog opened";
+                timer->deleteLater();
+                timer->stop();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        actions(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->reject();
+        }
+    });
+    timer->start(5);
+}
+
+// One mouse event as the platform would deliver it. QTest's own mouse functions take the point
+// (0, 0) to mean the widget's centre and move the platform cursor for a move without a button,
+// which the offscreen platform does not turn into events; the corner pixels matter here.
+inline void sendMouse(
+    QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(
+        type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A left-button drag between two widget points, through one step in between as a real pointer
+// would go.
+inline void dragWidgetPoints(QWidget& widget, QPoint start, QPoint end)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseMove, (start + end) / 2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+}
+
+// A drag from the widget pixel showing image pixel `from` to the one showing `to`.
+inline void dragPixels(RegionCanvas& canvas, QPoint from, QPoint to)
+{
+    dragWidgetPoints(canvas, canvas.pointOf(from.x(), from.y()), canvas.pointOf(to.x(), to.y()));
+}
+
+// The pointer resting over a widget point with no button held.
+inline void hover(QWidget& widget, QPoint at)
+{
+    sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+// Clicks a button of the dialog's button box (OK or Cancel).
+inline void clickButton(RegionDialog& dialog, QDialogButtonBox::StandardButton which)
+{
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+}
+
+} // namespace qel::testing
