@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace qel {
 
 namespace {
@@ -37,6 +39,13 @@ Qt::CursorShape cursorFor(RegionGrip grip)
         return Qt::SizeBDiagCursor;
     }
     return Qt::CrossCursor;
+}
+
+// The widget pixel under a pointer position. Pixel x covers [x, x + 1), so a fractional
+// position (a high-density screen) belongs to the pixel it lies in, not the nearest one.
+QPoint widgetPixelOf(const QPointF& position)
+{
+    return { int(std::floor(position.x())), int(std::floor(position.y())) };
 }
 
 } // namespace
@@ -142,7 +151,7 @@ void RegionCanvas::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    const QPoint at = event->position().toPoint();
+    const QPoint at = widgetPixelOf(event->position());
     const QPoint pixel = pixelAt(at);
     m_grip = m_rect ? gripAt(*m_rect, fit(), at.x(), at.y(), gripReach) : RegionGrip::Outside;
     m_dragStart = m_grip == RegionGrip::Outside
@@ -156,7 +165,7 @@ void RegionCanvas::mousePressEvent(QMouseEvent* event)
 
 void RegionCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = widgetPixelOf(event->position());
     if (!m_dragging) {
         showGripUnder(at);
         return;
@@ -174,7 +183,7 @@ void RegionCanvas::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_dragging = false;
-    showGripUnder(event->position().toPoint());
+    showGripUnder(widgetPixelOf(event->position()));
     event->accept();
 }
 

@@ -51,10 +51,9 @@ inline void whenRegionDialogOpens(std::function<void(RegionDialog&)> actions)
 // (0, 0) to mean the widget's centre and move the platform cursor for a move without a button,
 // which the offscreen platform does not turn into events; the corner pixels matter here.
 inline void sendMouse(
-    QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
 {
-    QMouseEvent event(
-        type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
 }
 
