@@ -13,7 +13,7 @@ void DisplayDrawings::closeLayer(QRgb colour)
     if (!m_layers.empty() && m_layers.back().colour == opaque)
         m_layers.back().end = m_spans.size();
     else
-        m_layers.push_back({ opaque, m_spans.size() });
+        m_layers.push_back({opaque, m_spans.size()});
 }
 
 void DisplayDrawings::addOutline(const PixelWindow& window, QRgb colour)
@@ -21,13 +21,13 @@ void DisplayDrawings::addOutline(const PixelWindow& window, QRgb colour)
     if (window.isEmpty())
         return;
     const auto& [left, top, right, bottom] = window;
-    m_spans.push_back({ left, top, right, top });
+    m_spans.push_back({left, top, right, top});
     if (bottom > top)
-        m_spans.push_back({ left, bottom, right, bottom });
+        m_spans.push_back({left, bottom, right, bottom});
     if (bottom - top >= 2) {
-        m_spans.push_back({ left, top + 1, left, bottom - 1 });
+        m_spans.push_back({left, top + 1, left, bottom - 1});
         if (right > left)
-            m_spans.push_back({ right, top + 1, right, bottom - 1 });
+            m_spans.push_back({right, top + 1, right, bottom - 1});
     }
     closeLayer(colour);
 }
@@ -39,7 +39,7 @@ void DisplayDrawings::addParticles(const QelBlobResults& results, QRgb colour)
         const std::int32_t count = results.Count();
         for (std::int32_t index = 0; index < count; ++index) {
             for (const BlobRun& run : results.runsOf(results.Item(index)))
-                m_spans.push_back({ run.first, run.y, run.last, run.y });
+                m_spans.push_back({run.first, run.y, run.last, run.y});
         }
     } catch (...) {
         m_spans.resize(before);

@@ -53,12 +53,12 @@ AxisMap::Range AxisMap::drawnRange(int first, int last) const
     const int begin = firstDestination[std::size_t(first)];
     const int end = firstDestination[std::size_t(last) + 1];
     if (begin < end)
-        return { begin, end };
+        return {begin, end};
     // Skipped by the sampling: the view pixel that holds the centre of first..last.
     const std::int64_t centreTwice = std::int64_t(first) + last + 1; // twice the centre
     const int dest = int(std::min<std::int64_t>(
         centreTwice * destinationLength() / (2 * std::int64_t(length)), destinationLength() - 1));
-    return { dest, dest + 1 };
+    return {dest, dest + 1};
 }
 
 } // namespace qel

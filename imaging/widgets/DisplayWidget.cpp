@@ -13,11 +13,11 @@ namespace qel {
 
 namespace {
 
-    QRgb rgbOf(std::int32_t color)
-    {
-        const auto value = std::uint32_t(color);
-        return qRgb(int(value & 0xffu), int((value >> 8) & 0xffu), int((value >> 16) & 0xffu));
-    }
+QRgb rgbOf(std::int32_t color)
+{
+    const auto value = std::uint32_t(color);
+    return qRgb(int(value & 0xffu), int((value >> 8) & 0xffu), int((value >> 16) & 0xffu));
+}
 
 } // namespace
 
