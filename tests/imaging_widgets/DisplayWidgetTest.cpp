@@ -337,6 +337,26 @@ INSTANTIATE_TEST_SUITE_P(Display, DisplayViewTest,
         ViewCase {"EnlargedByNonIntegerWithMarginsAboveAndBelow", {70, 90}, {0, 18, 70, 53}}),
     [](const auto& info) { return info.param.name; });
 
+// The screen is built once per change and size; every change must reach it.
+TEST(DisplayView, ScreenFollowsEveryChangeAtTheSameSize)
+{
+    const Scene scene;
+    DisplayWidget display;
+    display.Initialize();
+    display.SetImage(MemoryImage(scene.image));
+    display.resize(Scene::width, Scene::height);
+    expectSameImage(test::rendered(display), greyPicture(scene.image));
+    scene.drawOn(display);
+    expectSameImage(test::rendered(display), scene.expected());
+    display.ClearDrawings();
+    expectSameImage(test::rendered(display), greyPicture(scene.image));
+    const ImageData other = test::greyPattern(Scene::height, Scene::width);
+    display.SetImage(MemoryImage(other));
+    EXPECT_EQ(display.imageArea(), QRect(8, 0, 23, 30)) << "30 x 40 fitted into 40 x 30";
+    display.Initialize();
+    EXPECT_EQ(test::rendered(display).pixel(20, 15), DisplayWidget::backgroundColour);
+}
+
 TEST(DisplayView, ResizeShowsTheImageAtTheNewSize)
 {
     const Scene scene;
