@@ -39,31 +39,31 @@ void DisplayWidget::Initialize()
     m_picture = QImage();
     m_drawings.clear();
     m_drawColour = rgbOf(initialDrawColor);
-    drawingsChanged();
+    contentChanged();
 }
 
 void DisplayWidget::SetImage(const QelImage& image)
 {
     m_picture = pictureOf(image.data());
-    drawingsChanged();
+    contentChanged();
 }
 
 void DisplayWidget::DrawObject(std::int32_t, const QelRect& rect)
 {
     m_drawings.addOutline(pixelWindowOf(rect, m_picture.width(), m_picture.height()), m_drawColour);
-    drawingsChanged();
+    contentChanged();
 }
 
 void DisplayWidget::DrawObject(std::int32_t, const QelBlobResults& results)
 {
     m_drawings.addParticles(results, m_drawColour);
-    drawingsChanged();
+    contentChanged();
 }
 
 void DisplayWidget::ClearDrawings()
 {
     m_drawings.clear();
-    drawingsChanged();
+    contentChanged();
 }
 
 QImage DisplayWidget::composedImage() const
@@ -82,7 +82,7 @@ QSize DisplayWidget::viewSize() const
     return QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
 }
 
-void DisplayWidget::drawingsChanged()
+void DisplayWidget::contentChanged()
 {
     m_view = QImage();
     update();

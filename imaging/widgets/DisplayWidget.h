@@ -60,7 +60,7 @@ protected:
 
 private:
     QSize viewSize() const;
-    void drawingsChanged();
+    void contentChanged();
 
     QImage m_picture;
     DisplayDrawings m_drawings;

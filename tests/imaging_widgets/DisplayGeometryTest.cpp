@@ -1,3 +1,5 @@
+#include "DisplayTestSupport.h"
+
 #include "imaging/widgets/DisplayGeometry.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 
 namespace qel {
 namespace {
+
+using test::PrintTo;
 
 struct FitCase {
     std::string name;

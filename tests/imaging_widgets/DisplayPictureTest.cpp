@@ -12,6 +12,8 @@
 namespace qel {
 namespace {
 
+using test::PrintTo;
+
 struct FormatCase {
     std::string name;
     std::function<ImageData()> make;

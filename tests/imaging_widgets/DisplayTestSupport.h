@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace qel::test {
@@ -56,6 +57,17 @@ inline std::unique_ptr<QelBlobResults> resultsOf(const std::vector<std::vector<B
     auto results = std::make_unique<QelBlobResults>();
     results->assign(std::move(store));
     return results;
+}
+
+// Test tables print their rows by name (bring in with `using test::PrintTo;` beside a table).
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
 // What the widget puts on the screen, as RGB32.

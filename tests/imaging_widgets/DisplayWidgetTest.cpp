@@ -14,6 +14,8 @@
 namespace qel {
 namespace {
 
+using test::PrintTo;
+
 using test::rectOf;
 using test::resultsOf;
 
