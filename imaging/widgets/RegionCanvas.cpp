@@ -1,12 +1,13 @@
 #include "imaging/widgets/RegionCanvas.h"
 
-#include "imaging/widgets/RegionPicture.h"
+#include "imaging/widgets/DisplayView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <new>
 
 namespace qel {
 
@@ -45,7 +46,7 @@ Qt::CursorShape cursorFor(RegionGrip grip)
 // position (a high-density screen) belongs to the pixel it lies in, not the nearest one.
 QPoint widgetPixelOf(const QPointF& position)
 {
-    return { int(std::floor(position.x())), int(std::floor(position.y())) };
+    return {int(std::floor(position.x())), int(std::floor(position.y()))};
 }
 
 } // namespace
@@ -70,7 +71,7 @@ ImageFit RegionCanvas::fit() const
 QPoint RegionCanvas::pointOf(int column, int row) const
 {
     const ImageFit placed = fit();
-    return { placed.x.firstWidgetPixelOf(column), placed.y.firstWidgetPixelOf(row) };
+    return {placed.x.firstWidgetPixelOf(column), placed.y.firstWidgetPixelOf(row)};
 }
 
 QSize RegionCanvas::sizeHint() const
@@ -93,7 +94,7 @@ QSize RegionCanvas::sizeHint() const
 QPoint RegionCanvas::pixelAt(QPoint widgetPoint) const
 {
     const ImageFit placed = fit();
-    return { placed.x.pixelAt(widgetPoint.x()), placed.y.pixelAt(widgetPoint.y()) };
+    return {placed.x.pixelAt(widgetPoint.x()), placed.y.pixelAt(widgetPoint.y())};
 }
 
 void RegionCanvas::setRect(const PixelRect& rect)
@@ -116,15 +117,21 @@ void RegionCanvas::showGripUnder(QPoint widgetPoint)
 void RegionCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    if (m_shown.size() != size()) {
+        try {
+            m_shown = renderView(
+                m_picture, DisplayDrawings(), size(), palette().color(QPalette::Dark).rgb());
+        } catch (const std::bad_alloc&) {
+            m_shown = QImage(); // shown as background; the next resize tries again
+        }
+    }
+    if (m_shown.isNull())
+        painter.fillRect(rect(), palette().color(QPalette::Dark));
+    else
+        painter.drawImage(0, 0, m_shown);
     if (!hasPicture())
         return;
     const ImageFit placed = fit();
-    if (m_shownFor != size()) {
-        m_shown = QPixmap::fromImage(shownRegionPicture(m_picture, placed));
-        m_shownFor = size();
-    }
-    painter.drawPixmap(placed.x.offset, placed.y.offset, m_shown);
     if (!m_rect)
         return;
 
@@ -141,7 +148,7 @@ void RegionCanvas::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::red);
     constexpr int handle = 2; // half the side of a corner handle
     for (const QPointF corner :
-        { outline.topLeft(), outline.topRight(), outline.bottomLeft(), outline.bottomRight() })
+        {outline.topLeft(), outline.topRight(), outline.bottomLeft(), outline.bottomRight()})
         painter.drawRect(QRectF(corner.x() - handle, corner.y() - handle, 2 * handle, 2 * handle));
 }
 
@@ -155,7 +162,7 @@ void RegionCanvas::mousePressEvent(QMouseEvent* event)
     const QPoint pixel = pixelAt(at);
     m_grip = m_rect ? gripAt(*m_rect, fit(), at.x(), at.y(), gripReach) : RegionGrip::Outside;
     m_dragStart = m_grip == RegionGrip::Outside
-        ? PixelRect { pixel.x(), pixel.y(), pixel.x(), pixel.y() }
+        ? PixelRect {pixel.x(), pixel.y(), pixel.x(), pixel.y()}
         : *m_rect;
     m_pressPixel = pixel;
     m_dragging = true;

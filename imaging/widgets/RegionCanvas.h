@@ -3,7 +3,6 @@
 #include "imaging/widgets/RegionGeometry.h"
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -25,7 +24,8 @@ class RegionCanvas final : public QWidget {
 public:
     static constexpr int gripReach = 4;
 
-    // A null picture (an empty image) shows nothing and takes no rectangle.
+    // The picture as pictureOf makes it; a null picture (an empty image) shows nothing and
+    // takes no rectangle.
     RegionCanvas(QImage picture, std::optional<PixelRect> rect, QWidget* parent = nullptr);
 
     const std::optional<PixelRect>& region() const { return m_rect; }
@@ -56,10 +56,9 @@ private:
     QImage m_picture;
     std::optional<PixelRect> m_rect;
 
-    // The picture as shown at one widget size: rebuilt only when the size changes, so a drag
-    // repaints one small pixmap whatever the size of the image.
-    QPixmap m_shown;
-    QSize m_shownFor;
+    // The picture as shown at the widget's size: rendered again only when the size changes, so
+    // a drag repaints one widget-sized image whatever the size of the image.
+    QImage m_shown;
 
     bool m_dragging = false;
     RegionGrip m_grip = RegionGrip::Outside;

@@ -1,7 +1,7 @@
 #include "imaging/widgets/RegionEditor.h"
 
+#include "imaging/widgets/DisplayPicture.h"
 #include "imaging/widgets/RegionDialog.h"
-#include "imaging/widgets/RegionPicture.h"
 
 namespace qel {
 
@@ -12,14 +12,14 @@ std::optional<PixelRect> shownPixelRect(const QelRect& rect, int imageWidth, int
         return std::nullopt;
     const bool xInOrder = rect.X1() <= rect.X2();
     const bool yInOrder = rect.Y1() <= rect.Y2();
-    return PixelRect { xInOrder ? window.left : window.right, yInOrder ? window.top : window.bottom,
-        xInOrder ? window.right : window.left, yInOrder ? window.bottom : window.top };
+    return PixelRect {xInOrder ? window.left : window.right, yInOrder ? window.top : window.bottom,
+        xInOrder ? window.right : window.left, yInOrder ? window.bottom : window.top};
 }
 
 void RegionEditor::Edit(const QelImage& image, std::int32_t& result)
 {
     const ImageData& data = image.data();
-    QImage picture = regionPictureOf(data);
+    QImage picture = pictureOf(data);
     std::optional<PixelRect> start;
     if (m_rect)
         start = shownPixelRect(*m_rect, data.width(), data.height());

@@ -1,5 +1,7 @@
 #include "imaging/widgets/RegionGeometry.h"
 
+#include "imaging/widgets/DisplayGeometry.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -65,21 +67,13 @@ ImageFit ImageFit::of(int imageWidth, int imageHeight, int areaWidth, int areaHe
     ImageFit fit;
     fit.x.imageSize = imageWidth;
     fit.y.imageSize = imageHeight;
-    if (imageWidth <= 0 || imageHeight <= 0 || areaWidth <= 0 || areaHeight <= 0)
+    const QRect shown = fittedRect(QSize(imageWidth, imageHeight), QSize(areaWidth, areaHeight));
+    if (shown.isEmpty())
         return fit;
-    const std::int64_t iw = imageWidth, ih = imageHeight, aw = areaWidth, ah = areaHeight;
-    std::int64_t shownWidth, shownHeight;
-    if (aw * ih <= ah * iw) { // the width is the tighter limit
-        shownWidth = aw;
-        shownHeight = std::max<std::int64_t>(1, ih * aw / iw);
-    } else {
-        shownHeight = ah;
-        shownWidth = std::max<std::int64_t>(1, iw * ah / ih);
-    }
-    fit.x.shownSize = int(shownWidth);
-    fit.y.shownSize = int(shownHeight);
-    fit.x.offset = int((aw - shownWidth) / 2);
-    fit.y.offset = int((ah - shownHeight) / 2);
+    fit.x.offset = shown.x();
+    fit.x.shownSize = shown.width();
+    fit.y.offset = shown.y();
+    fit.y.shownSize = shown.height();
     return fit;
 }
 
@@ -112,7 +106,7 @@ PixelRect movedRect(const PixelRect& rect, int dx, int dy, int imageWidth, int i
 {
     dx = std::clamp(dx, -rect.left(), std::max(-rect.left(), imageWidth - 1 - rect.right()));
     dy = std::clamp(dy, -rect.top(), std::max(-rect.top(), imageHeight - 1 - rect.bottom()));
-    return { rect.x1 + dx, rect.y1 + dy, rect.x2 + dx, rect.y2 + dy };
+    return {rect.x1 + dx, rect.y1 + dy, rect.x2 + dx, rect.y2 + dy};
 }
 
 PixelRect resizedRect(const PixelRect& rect, int dx, int dy, int imageWidth, int imageHeight)

@@ -34,7 +34,9 @@ struct PixelRect {
 // coordinates with pixel c centred on c: round(u) for u = (x - offset + 0.5) * imageSize /
 // shownSize - 0.5, which is floor((x - offset + 0.5) * imageSize / shownSize). The picture and
 // the pointer use this one rule, so the pixel under the pointer is the pixel the operator sees
-// there. Integer arithmetic keeps it exact at every size.
+// there. It is the display's sampling rule (AxisMap), in closed form so that the pointer needs
+// no tables, and clamped so that a pointer beyond the picture names the image's edge pixel.
+// Integer arithmetic keeps it exact at every size.
 struct FittedAxis {
     int imageSize = 0;
     int offset = 0;
@@ -49,7 +51,8 @@ struct FittedAxis {
     int firstWidgetPixelOf(int pixel) const;
 };
 
-// An image fitted into a widget area with its aspect ratio kept and centred.
+// An image fitted into a widget area with its aspect ratio kept and centred, as the display
+// fits it (fittedRect).
 struct ImageFit {
     FittedAxis x;
     FittedAxis y;

@@ -46,8 +46,8 @@ TEST(SelectProcessArea, CallsTheEditorInOrderAndDrawsNothing)
     station.roi->rect = rectOf(10, 20, 110, 70);
     station.window->cmdExeRegion_Click();
     EXPECT_EQ(station.log.calls,
-        (Calls { "QelROI1.SetRect(rect -1 -1 -1 -1)", "QelROI1.EditMode=false",
-            "QelROI1.Edit(QelImageOrg)", "QelROI1.RegionState", "QelROI1.GetRect()" }));
+        (Calls {"QelROI1.SetRect(rect -1 -1 -1 -1)", "QelROI1.EditMode=false",
+            "QelROI1.Edit(QelImageOrg)", "QelROI1.RegionState", "QelROI1.GetRect()"}));
     EXPECT_EQ(storedArea(*station.window), "rect 10 20 110 70");
     EXPECT_TRUE(station.messages->messages.empty());
 }
@@ -69,12 +69,12 @@ TEST_P(SelectProcessAreaOrdering, PutsEachPairOfCornersInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, SelectProcessAreaOrdering,
-    ::testing::Values(OrderCase { "InOrder", rectOf(10, 20, 110, 70), "rect 10 20 110 70" },
-        OrderCase { "BothReversed", rectOf(110, 70, 10, 20), "rect 10 20 110 70" },
-        OrderCase { "OnlyXReversed", rectOf(110, 20, 10, 70), "rect 10 20 110 70" },
-        OrderCase { "OnlyYReversed", rectOf(10, 70, 110, 20), "rect 10 20 110 70" },
-        OrderCase { "EqualCoordinates", rectOf(30, 40, 30, 40), "rect 30 40 30 40" },
-        OrderCase { "Fractions", rectOf(2.75, 9.5, 2.5, 9.25), "rect 2.5 9.25 2.75 9.5" }),
+    ::testing::Values(OrderCase {"InOrder", rectOf(10, 20, 110, 70), "rect 10 20 110 70"},
+        OrderCase {"BothReversed", rectOf(110, 70, 10, 20), "rect 10 20 110 70"},
+        OrderCase {"OnlyXReversed", rectOf(110, 20, 10, 70), "rect 10 20 110 70"},
+        OrderCase {"OnlyYReversed", rectOf(10, 70, 110, 20), "rect 10 20 110 70"},
+        OrderCase {"EqualCoordinates", rectOf(30, 40, 30, 40), "rect 30 40 30 40"},
+        OrderCase {"Fractions", rectOf(2.75, 9.5, 2.5, 9.25), "rect 2.5 9.25 2.75 9.5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AbandonCase {
@@ -93,16 +93,16 @@ TEST_P(SelectProcessAreaAbandoned, KeepsTheEarlierArea)
     station.roi->rect = rectOf(50, 60, 70, 80);
     station.window->cmdExeRegion_Click();
     EXPECT_EQ(station.log.calls,
-        (Calls { "QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false",
-            "QelROI1.Edit(QelImageOrg)", "QelROI1.RegionState" }));
+        (Calls {"QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false",
+            "QelROI1.Edit(QelImageOrg)", "QelROI1.RegionState"}));
     EXPECT_EQ(storedArea(*station.window), "rect 5 6 7 8");
     EXPECT_TRUE(station.messages->messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SelectProcessAreaAbandoned,
-    ::testing::Values(AbandonCase { "Cancelled", 0, 1 }, AbandonCase { "OtherResult", 2, 1 },
-        AbandonCase { "NoRectangle", 1, 0 }, AbandonCase { "OtherRegionState", 1, 2 },
-        AbandonCase { "CancelledWithoutRectangle", 0, 0 }),
+    ::testing::Values(AbandonCase {"Cancelled", 0, 1}, AbandonCase {"OtherResult", 2, 1},
+        AbandonCase {"NoRectangle", 1, 0}, AbandonCase {"OtherRegionState", 1, 2},
+        AbandonCase {"CancelledWithoutRectangle", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SelectProcessArea, ASecondSelectionStartsFromTheFirst)
@@ -112,7 +112,7 @@ TEST(SelectProcessArea, ASecondSelectionStartsFromTheFirst)
     station.window->cmdExeRegion_Click();
     station.window->cmdExeRegion_Click();
     EXPECT_EQ(station.log.callsStartingWith("QelROI1.SetRect"),
-        (Calls { "QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.SetRect(rect 20 10 90 80)" }));
+        (Calls {"QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.SetRect(rect 20 10 90 80)"}));
 }
 
 TEST(SelectProcessArea, CreatesTheAreaOnItsFirstUse)
@@ -136,7 +136,7 @@ TEST_P(SelectProcessAreaFailing, EndsWithAMessageAndLeavesTheArea)
 {
     SelectedWorkstation station;
     station.roi->rect = rectOf(50, 60, 70, 80);
-    station.log.failing = { GetParam().failing };
+    station.log.failing = {GetParam().failing};
     station.window->cmdExeRegion_Click();
     Calls expected = GetParam().calls;
     expected.push_back("message(The process area could not be selected.|exclamation|Error)");
@@ -148,25 +148,24 @@ TEST_P(SelectProcessAreaFailing, EndsWithAMessageAndLeavesTheArea)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SelectProcessAreaFailing,
-    ::testing::Values(
-        FailureCase { "SetRect", "QelROI1.SetRect", { "QelROI1.SetRect(rect 5 6 7 8)" } },
-        FailureCase { "EditMode", "QelROI1.EditMode=false",
-            { "QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false" } },
-        FailureCase { "Edit", "QelROI1.Edit",
-            { "QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false",
-                "QelROI1.Edit(QelImageOrg)" } },
-        FailureCase { "RegionState", "QelROI1.RegionState",
-            { "QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false",
-                "QelROI1.Edit(QelImageOrg)", "QelROI1.RegionState" } },
-        FailureCase { "GetRect", "QelROI1.GetRect",
-            { "QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false",
-                "QelROI1.Edit(QelImageOrg)", "QelROI1.RegionState", "QelROI1.GetRect()" } }),
+    ::testing::Values(FailureCase {"SetRect", "QelROI1.SetRect", {"QelROI1.SetRect(rect 5 6 7 8)"}},
+        FailureCase {"EditMode", "QelROI1.EditMode=false",
+            {"QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false"}},
+        FailureCase {"Edit", "QelROI1.Edit",
+            {"QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false",
+                "QelROI1.Edit(QelImageOrg)"}},
+        FailureCase {"RegionState", "QelROI1.RegionState",
+            {"QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false", "QelROI1.Edit(QelImageOrg)",
+                "QelROI1.RegionState"}},
+        FailureCase {"GetRect", "QelROI1.GetRect",
+            {"QelROI1.SetRect(rect 5 6 7 8)", "QelROI1.EditMode=false", "QelROI1.Edit(QelImageOrg)",
+                "QelROI1.RegionState", "QelROI1.GetRect()"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SelectProcessArea, AFailingMessageDoesNotEscapeTheCommand)
 {
     SelectedWorkstation station;
-    station.log.failing = { "QelROI1.Edit", "message" };
+    station.log.failing = {"QelROI1.Edit", "message"};
     EXPECT_NO_THROW(station.window->cmdExeRegion_Click());
     EXPECT_EQ(storedArea(*station.window), "rect 5 6 7 8");
 }
@@ -205,14 +204,14 @@ protected:
 
 TEST_F(SelectProcessAreaOnScreen, StoresTheDraggedAreaInOrder)
 {
-    EXPECT_EQ(select({ 300, 200 }, { 100, 50 }, QDialogButtonBox::Ok), window.get());
+    EXPECT_EQ(select({300, 200}, {100, 50}, QDialogButtonBox::Ok), window.get());
     EXPECT_EQ(storedArea(*window), "rect 100 50 300 200");
 
     // Abandoned: the area stays. Then a second selection starts from the first: a drag inside
     // it moves it.
-    select({ 10, 10 }, { 20, 20 }, QDialogButtonBox::Cancel);
+    select({10, 10}, {20, 20}, QDialogButtonBox::Cancel);
     EXPECT_EQ(storedArea(*window), "rect 100 50 300 200");
-    select({ 200, 100 }, { 210, 90 }, QDialogButtonBox::Ok);
+    select({200, 100}, {210, 90}, QDialogButtonBox::Ok);
     EXPECT_EQ(storedArea(*window), "rect 110 40 310 190");
     EXPECT_TRUE(operatorMessages->messages.empty());
 }
