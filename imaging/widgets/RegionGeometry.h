@@ -19,10 +19,6 @@ struct PixelRect {
     int bottom() const { return std::max(y1, y2); }
     int width() const { return right() - left() + 1; }
     int height() const { return bottom() - top() + 1; }
-    bool contains(int column, int row) const
-    {
-        return column >= left() && column <= right() && row >= top() && row <= bottom();
-    }
 
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
