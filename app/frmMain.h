@@ -80,13 +80,13 @@ public:
     QString strVideoConfFile;
 
     // The commands (Click handlers).
-    void cmdExecute_Click(); // measurement
-    void cmdClear_Click(); // measurement
+    void cmdExecute_Click();       // measurement
+    void cmdClear_Click();         // measurement
     void cmdApplyBinLevel_Click(); // threshold trial
-    void cmdLoadImage_Click(); // image files
-    void cmdSaveImage_Click(); // image files
-    void cmdGrab_Click(); // camera
-    void cmdExeRegion_Click(); // process area selection
+    void cmdLoadImage_Click();     // image files
+    void cmdSaveImage_Click();     // image files
+    void cmdGrab_Click();          // camera
+    void cmdExeRegion_Click();     // process area selection
 
     // The camera start-up (start-up step 9) and the camera close of the Unload handler.
     void startCamera();
