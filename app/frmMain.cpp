@@ -26,131 +26,129 @@ namespace qel {
 
 namespace {
 
-    // The window is designed in twips; 15 twips make one logical pixel (96 DPI), and Qt's
-    // high-DPI scaling takes it from there. Only final values are rounded to pixels.
-    constexpr float twipsPerPixel = 15.0f;
+// The window is designed in twips; 15 twips make one logical pixel (96 DPI), and Qt's
+// high-DPI scaling takes it from there. Only final values are rounded to pixels.
+constexpr float twipsPerPixel = 15.0f;
 
-    // The layout rule works on the outer size of the window. Window managers report their frame
-    // late or not at all, so the classic frame of the design (120 x 405 twips) stands for it.
-    constexpr float frameWidth = 120.0f;
-    constexpr float frameHeight = 405.0f;
+// The layout rule works on the outer size of the window. Window managers report their frame
+// late or not at all, so the classic frame of the design (120 x 405 twips) stands for it.
+constexpr float frameWidth = 120.0f;
+constexpr float frameHeight = 405.0f;
 
-    int pixelsOf(float twips)
-    {
-        return int(std::lround(twips / twipsPerPixel));
+int pixelsOf(float twips)
+{
+    return int(std::lround(twips / twipsPerPixel));
+}
+
+// A width or height; the layout rule has no lower bound of its own, so sizes stop at zero.
+int sizeInPixels(float twips)
+{
+    return pixelsOf(std::max(twips, 0.0f));
+}
+
+float twipsOf(int pixels)
+{
+    return float(pixels) * twipsPerPixel;
+}
+
+void place(QWidget* control, float left, float top, float width, float height)
+{
+    control->setGeometry(pixelsOf(left), pixelsOf(top), sizeInPixels(width), sizeInPixels(height));
+}
+
+// The font of every control that shows text, requested as designed. "MS Sans Serif" is
+// rarely installed; Liberation Sans keeps Arial's metrics, close enough to it that the
+// captions fit their controls, where the default sans serif would be cut off.
+QFont controlFont()
+{
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+            {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
+        return true;
+    }();
+    Q_UNUSED(substituted);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+template <typename Control> Control* withControlFont(Control* control)
+{
+    control->setFont(controlFont());
+    return control;
+}
+
+QPushButton* commandButton(const QString& caption, QWidget* container)
+{
+    auto* button = withControlFont(new QPushButton(caption, container));
+    // No button is the default or the cancel button: Enter and Escape trigger nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QGroupBox* frame(const QString& caption, QWidget* container)
+{
+    return withControlFont(new QGroupBox(caption, container));
+}
+
+// Labels keep to the top of their area, as the design's labels do; Label2 wraps onto its
+// second line.
+QLabel* label(const QString& caption, QWidget* container, Qt::Alignment horizontal)
+{
+    auto* text = withControlFont(new QLabel(caption, container));
+    text->setAlignment(horizontal | Qt::AlignTop);
+    return text;
+}
+
+QLineEdit* numericBox(const QString& text, QWidget* container)
+{
+    auto* box = withControlFont(new QLineEdit(text, container));
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return box;
+}
+
+// Runs an event handler so that no exception leaves it into Qt's event loop.
+template <typename Handler> void runGuarded(const char* name, Handler&& handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& failure) {
+        qWarning("%s failed: %s", name, failure.what());
+    } catch (...) {
+        qWarning("%s failed", name);
     }
+}
 
-    // A width or height; the layout rule has no lower bound of its own, so sizes stop at zero.
-    int sizeInPixels(float twips)
-    {
-        return pixelsOf(std::max(twips, 0.0f));
-    }
+void onClick(QPushButton* button, frmMain* window, void (frmMain::*command)(), const char* name)
+{
+    QObject::connect(button, &QPushButton::clicked, window,
+        [window, command, name] { runGuarded(name, [&] { (window->*command)(); }); });
+}
 
-    float twipsOf(int pixels)
-    {
-        return float(pixels) * twipsPerPixel;
-    }
+// The labelling order buttons and their icons, by index: button left, top, width; icon left,
+// top; the button's place in the focus order. All buttons are 210 twips high.
+struct ArrangePlace {
+    float left, top, width;
+    float iconLeft, iconTop;
+    int tab;
+};
+constexpr std::array<ArrangePlace, arrangeOrderCount> arrangePlaces {{
+    {240, 255, 375, 480, 240, 30},
+    {945, 255, 390, 1215, 240, 31},
+    {1680, 255, 360, 1935, 240, 29},
+    {2385, 255, 300, 2610, 240, 28},
+    {240, 735, 375, 480, 720, 35},
+    {960, 735, 375, 1200, 720, 34},
+    {1695, 735, 390, 1935, 720, 33},
+    {2400, 735, 315, 2640, 720, 32},
+}};
 
-    void place(QWidget* control, float left, float top, float width, float height)
-    {
-        control->setGeometry(
-            pixelsOf(left), pixelsOf(top), sizeInPixels(width), sizeInPixels(height));
-    }
-
-    // The font of every control that shows text, requested as designed. "MS Sans Serif" is
-    // rarely installed; Liberation Sans keeps Arial's metrics, close enough to it that the
-    // captions fit their controls, where the default sans serif would be cut off.
-    QFont controlFont()
-    {
-        static const bool substituted = [] {
-            QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                { QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                    QStringLiteral("Arial") });
-            return true;
-        }();
-        Q_UNUSED(substituted);
-        QFont font(QStringLiteral("MS Sans Serif"));
-        font.setPointSizeF(8.25);
-        font.setWeight(QFont::Normal);
-        font.setItalic(false);
-        font.setUnderline(false);
-        font.setStrikeOut(false);
-        return font;
-    }
-
-    template <typename Control> Control* withControlFont(Control* control)
-    {
-        control->setFont(controlFont());
-        return control;
-    }
-
-    QPushButton* commandButton(const QString& caption, QWidget* container)
-    {
-        auto* button = withControlFont(new QPushButton(caption, container));
-        // No button is the default or the cancel button: Enter and Escape trigger nothing.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    }
-
-    QGroupBox* frame(const QString& caption, QWidget* container)
-    {
-        return withControlFont(new QGroupBox(caption, container));
-    }
-
-    // Labels keep to the top of their area, as the design's labels do; Label2 wraps onto its
-    // second line.
-    QLabel* label(const QString& caption, QWidget* container, Qt::Alignment horizontal)
-    {
-        auto* text = withControlFont(new QLabel(caption, container));
-        text->setAlignment(horizontal | Qt::AlignTop);
-        return text;
-    }
-
-    QLineEdit* numericBox(const QString& text, QWidget* container)
-    {
-        auto* box = withControlFont(new QLineEdit(text, container));
-        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return box;
-    }
-
-    // Runs an event handler so that no exception leaves it into Qt's event loop.
-    template <typename Handler> void runGuarded(const char* name, Handler&& handler) noexcept
-    {
-        try {
-            std::forward<Handler>(handler)();
-        } catch (const std::exception& failure) {
-            qWarning("%s failed: %s", name, failure.what());
-        } catch (...) {
-            qWarning("%s failed", name);
-        }
-    }
-
-    void onClick(QPushButton* button, frmMain* window, void (frmMain::*command)(), const char* name)
-    {
-        QObject::connect(button, &QPushButton::clicked, window,
-            [window, command, name] { runGuarded(name, [&] { (window->*command)(); }); });
-    }
-
-    // The labelling order buttons and their icons, by index: button left, top, width; icon left,
-    // top; the button's place in the focus order. All buttons are 210 twips high.
-    struct ArrangePlace {
-        float left, top, width;
-        float iconLeft, iconTop;
-        int tab;
-    };
-    constexpr std::array<ArrangePlace, arrangeOrderCount> arrangePlaces { {
-        { 240, 255, 375, 480, 240, 30 },
-        { 945, 255, 390, 1215, 240, 31 },
-        { 1680, 255, 360, 1935, 240, 29 },
-        { 2385, 255, 300, 2610, 240, 28 },
-        { 240, 735, 375, 480, 720, 35 },
-        { 960, 735, 375, 1200, 720, 34 },
-        { 1695, 735, 390, 1935, 720, 33 },
-        { 2400, 735, 315, 2640, 720, 32 },
-    } };
-
-    constexpr QRgb rowIconBackground = 0xffe0e0e0; // light grey 224 behind the row orders 0 to 3
+constexpr QRgb rowIconBackground = 0xffe0e0e0; // light grey 224 behind the row orders 0 to 3
 
 } // namespace
 
@@ -247,7 +245,7 @@ void frmMain::createControls()
     place(ui.txtResult, 3600, 7620, 7935, 1815);
 
     auto* keyFilter = new NumericKeyFilter(this);
-    for (QLineEdit* box : { ui.txtBinLevel, ui.txtDivideNum, ui.txtMaxSize, ui.txtMinSize })
+    for (QLineEdit* box : {ui.txtBinLevel, ui.txtDivideNum, ui.txtMaxSize, ui.txtMinSize})
         keyFilter->watch(box);
 }
 
@@ -273,6 +271,15 @@ void frmMain::createArrangeButtons()
         }
         ui.Picture1[std::size_t(index)] = picture;
     }
+    // The group is one stop in the focus order, at its selected button, as option groups
+    // are; the arrow keys move the selection within it.
+    auto keepTabStopOnSelection = [this] {
+        for (QRadioButton* button : ui.optArrange)
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    for (QRadioButton* button : ui.optArrange)
+        connect(button, &QRadioButton::toggled, this, keepTabStopOnSelection);
+    keepTabStopOnSelection();
 }
 
 void frmMain::setTabOrderOfControls()
@@ -280,21 +287,21 @@ void frmMain::setTabOrderOfControls()
     // The focus order of the design; labels, frames and pictures take no focus and are left
     // out of the chain.
     std::vector<std::pair<int, QWidget*>> stops {
-        { 0, ui.cmdGrab },
-        { 1, ui.cmdLoadImage },
-        { 2, ui.cmdSaveImage },
-        { 4, ui.cboColor },
-        { 5, ui.txtMaxSize },
-        { 6, ui.txtMinSize },
-        { 7, ui.chkWndTouch },
-        { 11, ui.cmdClear },
-        { 12, ui.cmdExeRegion },
-        { 13, ui.txtDivideNum },
-        { 15, ui.txtResult },
-        { 17, ui.txtBinLevel },
-        { 36, ui.cmdExecute },
-        { 37, ui.cmdApplyBinLevel },
-        { 38, ui.QelDisplayEx1 },
+        {0, ui.cmdGrab},
+        {1, ui.cmdLoadImage},
+        {2, ui.cmdSaveImage},
+        {4, ui.cboColor},
+        {5, ui.txtMaxSize},
+        {6, ui.txtMinSize},
+        {7, ui.chkWndTouch},
+        {11, ui.cmdClear},
+        {12, ui.cmdExeRegion},
+        {13, ui.txtDivideNum},
+        {15, ui.txtResult},
+        {17, ui.txtBinLevel},
+        {36, ui.cmdExecute},
+        {37, ui.cmdApplyBinLevel},
+        {38, ui.QelDisplayEx1},
     };
     for (int index = 0; index < arrangeOrderCount; ++index)
         stops.emplace_back(
