@@ -87,7 +87,7 @@ TEST_P(frmMainNumericBox, KeepsTheKeysThatTypeNoCharacter)
 {
     box().setText(QStringLiteral("123"));
     QTest::keyClick(&box(), Qt::Key_Home);
-    QTest::keyClick(&box(), Qt::Key_Delete);
+    type(Qt::Key_Delete, QStringLiteral("\x7f")); // as X11 delivers it
     QTest::keyClick(&box(), Qt::Key_End);
     QTest::keyClick(&box(), Qt::Key_Left);
     QTest::keyClick(&box(), Qt::Key_Backspace);
