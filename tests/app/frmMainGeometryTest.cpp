@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -29,6 +31,11 @@ struct DesignedPlace {
     std::function<QWidget*(const frmMainControls&)> container;
     int left, top, width, height;
 };
+
+void PrintTo(const DesignedPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
 
 QWidget* theWindow(const frmMainControls&)
 {

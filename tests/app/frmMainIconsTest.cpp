@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <utility>
 
@@ -31,6 +33,11 @@ struct OrderShape {
     Point along; // the direction each line runs
     Point lastStart; // the first pixel of the last scan line
 };
+
+void PrintTo(const OrderShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
 
 // Each line is 14 pixels long (1 to 14), the two lines 11 apart (2 and 13).
 const OrderShape shapes[] {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,11 @@ struct NumericBox {
     const char* name;
     QLineEdit* frmMainControls::*box;
 };
+
+void PrintTo(const NumericBox& box, std::ostream* out)
+{
+    *out << box.name;
+}
 
 class frmMainNumericBox : public ::testing::TestWithParam<NumericBox> {
 protected:
