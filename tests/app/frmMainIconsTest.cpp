@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
-
 #include <set>
 #include <utility>
 

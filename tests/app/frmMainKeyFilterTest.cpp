@@ -18,9 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace qel::testing {
