@@ -42,6 +42,12 @@ FileList::FileList(QWidget* parent)
         setPath(QStringLiteral("/"));
 }
 
+FileList::~FileList()
+{
+    // The item view's teardown may report selection changes; they are no clicks.
+    blockSignals(true);
+}
+
 bool FileList::setPath(const QString& path, PlatformError* error)
 {
     QString folder = cleanAbsolutePath(path);
