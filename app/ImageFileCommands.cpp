@@ -8,26 +8,26 @@ namespace qel {
 
 namespace {
 
-    // A message that fails to show is skipped like any other failing step.
-    void tell(Operator* messages, const QString& prompt, MessageIcon icon, const QString& title)
-    {
-        resumeOnError([&] {
-            if (messages)
-                messages->message(prompt, icon, title);
-        });
-    }
+// A message that fails to show is skipped like any other failing step.
+void tell(Operator* messages, const QString& prompt, MessageIcon icon, const QString& title)
+{
+    resumeOnError([&] {
+        if (messages)
+            messages->message(prompt, icon, title);
+    });
+}
 
-    // The component's last error code; 0 when the query itself fails.
-    std::int32_t lastErrorOf(QelFileAccess& fileAccess)
-    {
-        std::int32_t errorCode = 0;
-        resumeOnError([&] {
-            std::int32_t code = 0;
-            fileAccess.GetLastError(code);
-            errorCode = code;
-        });
-        return errorCode;
-    }
+// The component's last error code; 0 when the query itself fails.
+std::int32_t lastErrorOf(QelFileAccess& fileAccess)
+{
+    std::int32_t errorCode = 0;
+    resumeOnError([&] {
+        std::int32_t code = 0;
+        fileAccess.GetLastError(code);
+        errorCode = code;
+    });
+    return errorCode;
+}
 
 } // namespace
 

@@ -6,7 +6,7 @@ namespace qel {
 
 FileDialogPlatform FileDialogPlatform::standard()
 {
-    return { [] { return QCoreApplication::applicationDirPath(); }, mountedVolumes };
+    return {[] { return QCoreApplication::applicationDirPath(); }, mountedVolumes};
 }
 
 } // namespace qel

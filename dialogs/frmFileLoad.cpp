@@ -66,7 +66,7 @@ void frmFileLoad::load()
     c.Label2->setBuddy(c.drvFile);
     c.Label3->setBuddy(c.dirFile);
     c.Label1->setBuddy(c.filFile);
-    for (QPushButton* button : { c.cmdOK, c.cmdCancel }) {
+    for (QPushButton* button : {c.cmdOK, c.cmdCancel}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -76,7 +76,7 @@ void frmFileLoad::load()
     QWidget::setTabOrder(c.cmdOK, c.cmdCancel);
 
     keepListsInStep(
-        *c.drvFile, *c.dirFile, *c.filFile, m_messages, { MessageIcon::None, applicationTitle() });
+        *c.drvFile, *c.dirFile, *c.filFile, m_messages, {MessageIcon::None, applicationTitle()});
     QObject::connect(c.cmdOK, &QPushButton::clicked, window,
         [this] { runHandler("OK", [this] { cmdOK_Click(); }); });
     QObject::connect(c.cmdCancel, &QPushButton::clicked, window,

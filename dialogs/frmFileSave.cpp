@@ -69,7 +69,7 @@ void frmFileSave::load()
     c.Label3->setBuddy(c.dirFile);
     c.Label1->setBuddy(c.txtFilename);
     c.txtFilename->setAccessibleName(QStringLiteral("Save file"));
-    for (QPushButton* button : { c.cmdOK, c.cmdCancel }) {
+    for (QPushButton* button : {c.cmdOK, c.cmdCancel}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -80,7 +80,7 @@ void frmFileSave::load()
     QWidget::setTabOrder(c.drvFile, c.txtFilename);
 
     keepListsInStep(
-        *c.drvFile, *c.dirFile, *c.filFile, m_messages, { MessageIcon::None, applicationTitle() });
+        *c.drvFile, *c.dirFile, *c.filFile, m_messages, {MessageIcon::None, applicationTitle()});
     QObject::connect(c.filFile, &FileList::fileClicked, window,
         [this] { runHandler("File click", [this] { filFile_Click(); }); });
     QObject::connect(c.cmdOK, &QPushButton::clicked, window,

@@ -40,7 +40,7 @@ class MessageRecorder final : public Operator {
 public:
     void message(const QString& prompt, MessageIcon icon, const QString& title) override
     {
-        shown.push_back({ prompt, icon, title });
+        shown.push_back({prompt, icon, title});
     }
     std::vector<ShownMessage> shown;
 };
@@ -52,20 +52,20 @@ public:
         tree.makeFolder(QStringLiteral("a/app/sub"));
         tree.makeFolder(QStringLiteral("a/app/data.old"));
         tree.makeFolder(QStringLiteral("b"));
-        tree.makeFiles({ u"a/root.bmp", u"a/app/one.bmp", u"a/app/two.BMP", u"a/app/notes.txt",
-            u"a/app/.hidden.bmp", u"a/app/sub/deep.bmp", u"b/other.bmp" });
+        tree.makeFiles({u"a/root.bmp", u"a/app/one.bmp", u"a/app/two.BMP", u"a/app/notes.txt",
+            u"a/app/.hidden.bmp", u"a/app/sub/deep.bmp", u"b/other.bmp"});
         // The extension rule searches the whole path for a dot; the tree itself has none.
         ASSERT_FALSE(tree.path().contains(u'.')) << tree.path().toStdString();
     }
 
     FileDialogPlatform platform() const
     {
-        return { [this] { return applicationFolder(); },
+        return {[this] { return applicationFolder(); },
             [this] {
-                return std::vector<Volume> { tree.volume(
-                                                 QStringLiteral("a"), QStringLiteral("DATA")),
-                    tree.volume(QStringLiteral("b")), tree.volume(QStringLiteral("gone")) };
-            } };
+                return std::vector<Volume> {
+                    tree.volume(QStringLiteral("a"), QStringLiteral("DATA")),
+                    tree.volume(QStringLiteral("b")), tree.volume(QStringLiteral("gone"))};
+            }};
     }
 
     QString applicationFolder() const { return tree.path(QStringLiteral("a/app")); }
@@ -75,7 +75,7 @@ public:
     MessageRecorder messages;
 };
 
-inline const ShownMessage driveNotReady { QStringLiteral("2 : No such file or directory"),
-    MessageIcon::None, QStringLiteral("QELSample") };
+inline const ShownMessage driveNotReady {QStringLiteral("2 : No such file or directory"),
+    MessageIcon::None, QStringLiteral("QELSample")};
 
 } // namespace qel::testing
