@@ -61,6 +61,11 @@ struct LoadCase {
     Calls expected;
 };
 
+void PrintTo(const LoadCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class LoadImage : public ::testing::TestWithParam<LoadCase> { };
 
 TEST_P(LoadImage, CallsInOrder)
@@ -164,6 +169,11 @@ struct SaveCase {
     std::set<std::string> failing;
     Calls expected;
 };
+
+void PrintTo(const SaveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class SaveImage : public ::testing::TestWithParam<SaveCase> { };
 

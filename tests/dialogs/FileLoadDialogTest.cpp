@@ -31,6 +31,11 @@ struct LoadCase {
     bool staysOpen;
 };
 
+void PrintTo(const LoadCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class FileLoadCases : public FileDialogFixture, public ::testing::WithParamInterface<LoadCase> { };
 
 TEST_P(FileLoadCases, GiveTheirResult)

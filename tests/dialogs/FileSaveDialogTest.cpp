@@ -33,6 +33,11 @@ struct SaveCase {
     bool staysOpen;
 };
 
+void PrintTo(const SaveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class FileSaveCases : public FileDialogFixture, public ::testing::WithParamInterface<SaveCase> { };
 
 TEST_P(FileSaveCases, GiveTheirResult)
