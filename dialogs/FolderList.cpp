@@ -109,6 +109,11 @@ void FolderList::open(QTreeWidgetItem* item)
         Q_EMIT openFailed(error);
 }
 
+void FolderList::drawBranches(QPainter*, const QRect&, const QModelIndex&) const
+{
+    // The tree is always fully open; expand arrows would only suggest otherwise.
+}
+
 void FolderList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
