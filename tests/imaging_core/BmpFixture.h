@@ -26,6 +26,7 @@ struct BmpSpec {
     std::vector<PaletteEntry> palette;
     std::optional<std::uint32_t> colorsUsed; // default: palette.size()
     std::optional<std::uint32_t> pixelOffset; // default: right after the palette
+    std::optional<std::uint32_t> offsetField; // bfOffBits as written; default: pixelOffset
     // One value per pixel, top row first: an index for depths up to 8, else 0xRRGGBB.
     std::vector<std::uint32_t> pixels;
     // Rows written; default all. Fewer rows make a file shorter than its header says.
@@ -80,7 +81,7 @@ inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec)
     out.push_back('M');
     put32(out, 0); // file size, patched below
     put32(out, 0);
-    put32(out, offset);
+    put32(out, spec.offsetField.value_or(offset));
     put32(out, spec.infoHeaderSize);
     if (core) {
         put16(out, width);

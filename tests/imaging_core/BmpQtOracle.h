@@ -78,3 +78,23 @@ inline ::testing::AssertionResult sameAsQt(const QImage& qt, const ImageData& ou
 }
 
 } // namespace qel::test
+
+#include <QBuffer>
+#include <QByteArray>
+
+#include <vector>
+
+namespace qel::test {
+
+// The same for a file held in memory.
+inline QImage readWithQt(const std::vector<std::uint8_t>& bytes)
+{
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAllocationLimit(0);
+    return reader.read();
+}
+
+} // namespace qel::test
