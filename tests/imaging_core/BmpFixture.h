@@ -187,3 +187,28 @@ inline std::filesystem::path bmpSuite()
 }
 
 } // namespace qel::test
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qel::test {
+
+// Runs `work` in a forked child that is killed after `seconds`, and gives the value it
+// returned (0..255), or -1 when it was killed or crashed. Keeps a test from hanging on a call
+// that blocks, and lets a test set process limits without touching the test process.
+inline int runInChild(const std::function<int()>& work, unsigned seconds = 10)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(seconds);
+        ::_exit(work() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace qel::test
