@@ -30,7 +30,7 @@ void BmpFileAccess::SaveImage(const QelImage& image)
         return finish(BmpError::NoFilePath, "no file path");
     std::vector<std::uint8_t> file;
     if (const BmpError encoded = encodeBmp(image.data(), file); encoded != BmpError::Success)
-        return finish(encoded, "encode");
+        return finish(encoded, {});
     std::string detail;
     const BmpError written = writeFileSafely(m_path, file, detail);
     finish(written, std::move(detail));
@@ -39,7 +39,53 @@ void BmpFileAccess::SaveImage(const QelImage& image)
 void BmpFileAccess::finish(BmpError error, std::string detail)
 {
     m_lastError = error;
-    m_detail = error == BmpError::Success ? std::string() : std::move(detail);
+    if (error == BmpError::Success)
+        m_detail.clear();
+    else
+        m_detail = detail.empty() ? std::string(bmpErrorText(error)) : std::move(detail);
+}
+
+const char* bmpErrorText(BmpError error)
+{
+    switch (error) {
+    case BmpError::Success:
+        return "success";
+    case BmpError::FileNotFound:
+        return "the file does not exist";
+    case BmpError::PermissionDenied:
+        return "permission denied";
+    case BmpError::NotRegularFile:
+        return "not a regular file";
+    case BmpError::NotBitmap:
+        return "not a bitmap file";
+    case BmpError::Truncated:
+        return "the file ends before its pixel data";
+    case BmpError::CorruptHeader:
+        return "the bitmap header is corrupt";
+    case BmpError::PaletteIndexOutOfRange:
+        return "a pixel refers to a colour outside the palette";
+    case BmpError::UnsupportedVariant:
+        return "a bitmap variant that is not supported";
+    case BmpError::TooLarge:
+        return "the image is too large";
+    case BmpError::OutOfMemory:
+        return "out of memory";
+    case BmpError::ReadFailed:
+        return "reading failed";
+    case BmpError::NoFilePath:
+        return "no file path";
+    case BmpError::EmptyImage:
+        return "the image is empty";
+    case BmpError::FolderNotFound:
+        return "the folder does not exist";
+    case BmpError::TargetIsFolder:
+        return "the path names a folder";
+    case BmpError::DiskFull:
+        return "no space left or file too large";
+    case BmpError::WriteFailed:
+        return "writing failed";
+    }
+    return "unknown error";
 }
 
 } // namespace qel

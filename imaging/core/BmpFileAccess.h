@@ -45,6 +45,9 @@ enum class BmpError : std::int32_t {
     WriteFailed = -17, // any other failure while writing, syncing or renaming
 };
 
+// A short English description of a code ("the file ends before its pixel data").
+const char* bmpErrorText(BmpError error);
+
 // The largest width and height the bitmap codec reads or writes, in pixels. At 32 bits per
 // pixel a 16384 x 16384 image takes 1 GiB, the most a workstation should be asked for.
 inline constexpr std::int32_t maxBmpSide = 16384;
@@ -83,7 +86,8 @@ public:
     void GetLastError(std::int32_t& code) override { code = std::int32_t(m_lastError); }
 
     // What failed, for a log or a detailed message: the step and the system's own text where
-    // it gave one (for example "write: File too large"). Empty after a success.
+    // it gave one (for example "write: File too large"), else bmpErrorText of the code.
+    // Empty after a success.
     const std::string& lastErrorDetail() const { return m_detail; }
 
 private:

@@ -1,0 +1,173 @@
+// The component on real files: what it refuses by content or by kind of file, without ever
+// blocking, and the error code it keeps between calls.
+#include "BmpFixture.h"
+
+#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/MemoryImage.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+
+namespace qel {
+namespace {
+
+    using test::ScratchFolder;
+
+    std::int32_t lastError(BmpFileAccess& access)
+    {
+        std::int32_t code = 12345;
+        access.GetLastError(code);
+        return code;
+    }
+
+    ImageData sentinel()
+    {
+        ImageData image(4, 3, 8, 0);
+        for (std::size_t i = 0; i < image.byteCount(); ++i)
+            image.bytes()[i] = std::uint8_t(200 - i);
+        return image;
+    }
+
+    // Loads the file in a child process so that a call that blocks fails the test instead
+    // of hanging it; gives the load's code, negated to fit an exit status, or -1.
+    int loadInChild(const std::filesystem::path& path)
+    {
+        return test::runInChild([&] {
+            MemoryImage image(sentinel());
+            BmpFileAccess access;
+            access.FilePath(path.string());
+            access.LoadImage(image);
+            return image.data() == sentinel() ? -lastError(access) : 255;
+        },
+            5);
+    }
+
+    std::vector<std::uint8_t> encodedWithQt(const char* format)
+    {
+        QImage grey(40, 30, QImage::Format_Grayscale8);
+        grey.fill(128);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        grey.save(&buffer, format);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    struct ContentCase {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> bytes;
+    };
+
+    const ContentCase notBitmaps[] = {
+        { "GreyPng", [] { return encodedWithQt("PNG"); } },
+        { "Jpeg", [] { return encodedWithQt("JPEG"); } },
+        { "Text", [] {
+             const std::string text = "This is not an image.\n";
+             return std::vector<std::uint8_t>(text.begin(), text.end());
+         } },
+        { "Empty", [] { return std::vector<std::uint8_t>(); } },
+        { "SignatureAlone", [] { return std::vector<std::uint8_t> { 'B', 'M' }; } },
+        { "RandomBytes", [] {
+             std::vector<std::uint8_t> bytes(64 * 1024);
+             std::mt19937 random(2024);
+             for (auto& b : bytes)
+                 b = std::uint8_t(random());
+             return bytes;
+         } },
+    };
+
+    class BmpNotBitmap : public ::testing::TestWithParam<ContentCase> {};
+
+    TEST_P(BmpNotBitmap, NamedBmpIsStillRefused)
+    {
+        const auto bytes = GetParam().bytes();
+        ASSERT_TRUE(GetParam().name != std::string("GreyPng") || bytes.size() > 8);
+        ScratchFolder folder;
+        test::writeBytes(folder / "image.bmp", bytes);
+        EXPECT_EQ(loadInChild(folder / "image.bmp"), -std::int32_t(BmpError::NotBitmap));
+    }
+
+    void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
+
+    INSTANTIATE_TEST_SUITE_P(Content, BmpNotBitmap, ::testing::ValuesIn(notBitmaps),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // Anything but a regular file is refused before it is read: a FIFO without a writer
+    // would otherwise block the program for good.
+    TEST(BmpFileKinds, NonRegularAndMissingFilesAreRefusedWithoutBlocking)
+    {
+        ScratchFolder folder;
+        ASSERT_EQ(::mkfifo((folder / "fifo.bmp").c_str(), 0600), 0);
+        std::filesystem::create_directory(folder / "folder.bmp");
+        std::filesystem::create_symlink(folder / "nowhere.bmp", folder / "dangling.bmp");
+        std::filesystem::create_symlink(folder / "loop2.bmp", folder / "loop1.bmp");
+        std::filesystem::create_symlink(folder / "loop1.bmp", folder / "loop2.bmp");
+
+        const struct {
+            std::filesystem::path path;
+            BmpError code;
+        } cases[] = {
+            { folder / "fifo.bmp", BmpError::NotRegularFile },
+            { folder / "folder.bmp", BmpError::NotRegularFile },
+            { "/dev/zero", BmpError::NotRegularFile },
+            { folder / "dangling.bmp", BmpError::FileNotFound },
+            { folder / "loop1.bmp", BmpError::FileNotFound },
+            { folder / "missing.bmp", BmpError::FileNotFound },
+            { folder / "no-folder" / "image.bmp", BmpError::FileNotFound },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(loadInChild(c.path), -std::int32_t(c.code)) << c.path;
+    }
+
+    TEST(BmpFileKinds, LinkToABitmapIsFollowed)
+    {
+        ScratchFolder folder;
+        std::filesystem::create_symlink(test::bmpSuite() / "g/pal8gs.bmp", folder / "link.bmp");
+        MemoryImage image;
+        BmpFileAccess access;
+        access.FilePath((folder / "link.bmp").string());
+        access.LoadImage(image);
+        EXPECT_EQ(lastError(access), 0);
+        EXPECT_EQ(image.Width(), 127);
+    }
+
+    TEST(BmpFileKinds, UnreadableFileIsPermissionDenied)
+    {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "root reads every file";
+        ScratchFolder folder;
+        std::filesystem::copy_file(test::bmpSuite() / "g/pal8gs.bmp", folder / "secret.bmp");
+        std::filesystem::permissions(folder / "secret.bmp", std::filesystem::perms::none);
+        EXPECT_EQ(loadInChild(folder / "secret.bmp"), -std::int32_t(BmpError::PermissionDenied));
+    }
+
+    // The code always describes the last call: it starts at 0, a failure sets it, the next
+    // success clears it again.
+    TEST(BmpFileAccessCode, DescribesTheLastCall)
+    {
+        BmpFileAccess access;
+        EXPECT_EQ(lastError(access), 0);
+        MemoryImage image;
+        access.LoadImage(image);
+        EXPECT_EQ(lastError(access), std::int32_t(BmpError::NoFilePath));
+        access.SaveImage(image);
+        EXPECT_EQ(lastError(access), std::int32_t(BmpError::NoFilePath));
+
+        access.FilePath((test::bmpSuite() / "b/shortfile.bmp").string());
+        access.LoadImage(image);
+        EXPECT_EQ(lastError(access), std::int32_t(BmpError::Truncated));
+        EXPECT_FALSE(access.lastErrorDetail().empty());
+        access.FilePath((test::bmpSuite() / "g/pal8gs.bmp").string());
+        access.LoadImage(image);
+        EXPECT_EQ(lastError(access), 0);
+        EXPECT_TRUE(access.lastErrorDetail().empty());
+        EXPECT_TRUE(image.data().isGrey8());
+    }
+
+} // namespace
+} // namespace qel
