@@ -138,12 +138,18 @@ namespace {
 
     TEST(BmpFileKinds, UnreadableFileIsPermissionDenied)
     {
-        if (::geteuid() == 0)
-            GTEST_SKIP() << "root reads every file";
         ScratchFolder folder;
+        std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
         std::filesystem::copy_file(test::bmpSuite() / "g/pal8gs.bmp", folder / "secret.bmp");
         std::filesystem::permissions(folder / "secret.bmp", std::filesystem::perms::none);
-        EXPECT_EQ(loadInChild(folder / "secret.bmp"), -std::int32_t(BmpError::PermissionDenied));
+        const int status = test::runUnprivilegedInChild([&] {
+            MemoryImage image(sentinel());
+            BmpFileAccess access;
+            access.FilePath((folder / "secret.bmp").string());
+            access.LoadImage(image);
+            return image.data() == sentinel() ? -lastError(access) : 255;
+        });
+        EXPECT_EQ(status, -std::int32_t(BmpError::PermissionDenied));
     }
 
     // The code always describes the last call: it starts at 0, a failure sets it, the next

@@ -190,6 +190,7 @@ inline std::filesystem::path bmpSuite()
 
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +210,20 @@ inline int runInChild(const std::function<int()>& work, unsigned seconds = 10)
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// The same, with the child running as an unprivileged user when the tests run as root, so
+// that permission checks apply to it. Returns -1 when the privileges cannot be dropped.
+inline int runUnprivilegedInChild(const std::function<int()>& work)
+{
+    return runInChild([&] {
+        if (::geteuid() == 0) {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                return 255;
+        }
+        return work();
+    });
 }
 
 } // namespace qel::test
