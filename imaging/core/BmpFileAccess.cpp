@@ -18,9 +18,11 @@ void BmpFileAccess::LoadImage(QelImage& image)
     // Decoded into its own buffer and swapped in only when complete: the image never holds a
     // partly read file.
     ImageData loaded;
-    const BmpError result = loadBmpFile(m_path, loaded, detail);
-    if (result == BmpError::Success)
+    const BmpError result = loadBmpFile(m_path, loaded, detail, &m_spare);
+    if (result == BmpError::Success) {
         image.data().swap(loaded);
+        m_spare.swap(loaded); // the replaced image's buffer, for the next file of its size
+    }
     finish(result, std::move(detail));
 }
 

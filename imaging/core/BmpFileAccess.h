@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/core/ImageData.h"
 #include "imaging/core/QelFileAccess.h"
 
 #include <cstdint>
@@ -94,6 +95,10 @@ private:
     void finish(BmpError error, std::string detail);
 
     std::string m_path;
+    // The buffer of the image the last load replaced. Loading a file of the same size again
+    // (the usual case at a workstation) decodes into it instead of allocating and zeroing a
+    // new one, which costs more than reading the file. Holds at most one image's memory.
+    ImageData m_spare;
     BmpError m_lastError = BmpError::Success;
     std::string m_detail;
 };

@@ -48,7 +48,7 @@ namespace {
         std::uint64_t size() const override { return m_size; }
 
         BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
-                      std::vector<std::uint8_t>& scratch) override
+            std::vector<std::uint8_t>& scratch) override
         {
             scratch.resize(count);
             std::size_t done = 0;
@@ -79,10 +79,11 @@ namespace {
 
 } // namespace
 
-BmpError loadBmpFile(const std::string& path, ImageData& image, std::string& detail)
+BmpError loadBmpFile(
+    const std::string& path, ImageData& image, std::string& detail, ImageData* reusable)
 {
     detail.clear();
-    struct stat info {};
+    struct stat info { };
     // Looked at before opening, so that opening has no side effect on a device and cannot
     // wait for a FIFO's writer.
     if (::stat(path.c_str(), &info) != 0) {
@@ -105,7 +106,7 @@ BmpError loadBmpFile(const std::string& path, ImageData& image, std::string& det
         return BmpError::NotRegularFile;
     }
     FileSource source(fd, std::uint64_t(info.st_size));
-    const BmpError result = decodeBmp(source, image);
+    const BmpError result = decodeBmp(source, image, reusable);
     if (source.error() != 0)
         detail = systemText("read", source.error());
     return result;

@@ -66,7 +66,8 @@ namespace {
         case 64:
             return true;
         case 0: // the depth of an embedded JPEG or PNG is the embedded file's
-            return !os2 && (compression == bmp::compressionJpeg || compression == bmp::compressionPng);
+            return !os2
+                && (compression == bmp::compressionJpeg || compression == bmp::compressionPng);
         default:
             return false;
         }
@@ -315,7 +316,8 @@ namespace {
             }
             if (rest != 0) {
                 const auto inside = std::uint8_t(0xFFu << (8 - rest));
-                out[fullBytes] = std::uint8_t(m_bitTable[in[fullBytes] & inside] & ((1u << rest) - 1));
+                out[fullBytes]
+                    = std::uint8_t(m_bitTable[in[fullBytes] & inside] & ((1u << rest) - 1));
                 used |= std::uint8_t(in[fullBytes] & inside);
             }
             return m_layout.paletteCount > 1 || used == 0;
@@ -342,6 +344,40 @@ namespace {
         bool m_identity = false;
     };
 
+    std::int32_t bitsPerPixelOf(Output output)
+    {
+        switch (output) {
+        case Output::TwoLevel:
+            return 1;
+        case Output::Rgb24:
+            return 24;
+        case Output::Rgb32:
+            return 32;
+        default:
+            return 8;
+        }
+    }
+
+    // Takes over `reusable` when it has the file's shape, so that no new buffer is needed.
+    // Every byte of a row is written by the decoder except the word padding of two-level
+    // rows, which must be 0 and is cleared here.
+    bool reuse(const Layout& layout, ImageData& reusable, ImageData& decoded)
+    {
+        if (reusable.width() != layout.width || reusable.height() != layout.height
+            || reusable.bitsPerPixel() != bitsPerPixelOf(layout.output)
+            || reusable.byteCount() == 0)
+            return false;
+        decoded.swap(reusable);
+        const bool indexed = layout.output == Output::Indexed8;
+        decoded.setColorType(indexed                                               ? 2
+                : layout.output == Output::Rgb24 || layout.output == Output::Rgb32 ? 1
+                                                                                   : 0);
+        decoded.palette() = indexed ? layout.palette : std::vector<PaletteEntry>();
+        if (layout.output == Output::TwoLevel)
+            std::memset(decoded.bytes(), 0, decoded.byteCount());
+        return true;
+    }
+
     ImageData newImageFor(const Layout& layout)
     {
         switch (layout.output) {
@@ -366,7 +402,7 @@ namespace {
     // nothing, small enough to stay in the cache while it is decoded.
     constexpr std::uint64_t chunkBytes = std::uint64_t(1) << 20;
 
-    BmpError decodeChecked(BmpByteSource& source, ImageData& image)
+    BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusable)
     {
         std::vector<std::uint8_t> scratch;
         std::span<const std::uint8_t> head;
@@ -379,22 +415,34 @@ namespace {
             return e;
 
         // Only now, with the file known to hold every row, is the image allocated.
-        ImageData decoded = newImageFor(layout);
+        ImageData decoded;
+        const bool reused = reusable && reuse(layout, *reusable, decoded);
+        if (!reused)
+            decoded = newImageFor(layout);
+        // A failure hands a reused buffer back, so the caller's spare survives it.
+        const auto fail = [&](BmpError error) {
+            if (reused)
+                reusable->swap(decoded);
+            return error;
+        };
         const RowDecoder decoder(layout);
         const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, chunkBytes / layout.rowBytes);
         for (std::int32_t first = 0; first < layout.height;) {
             const auto rows = std::int32_t(
                 std::min<std::uint64_t>(rowsPerChunk, std::uint64_t(layout.height - first)));
             std::span<const std::uint8_t> chunk;
-            const std::uint64_t offset = layout.pixelOffset + std::uint64_t(first) * layout.rowBytes;
-            if (BmpError e = source.read(offset, std::size_t(rows * layout.rowBytes), chunk, scratch);
+            const std::uint64_t offset
+                = layout.pixelOffset + std::uint64_t(first) * layout.rowBytes;
+            if (BmpError e
+                = source.read(offset, std::size_t(rows * layout.rowBytes), chunk, scratch);
                 e != BmpError::Success)
-                return e;
+                return fail(e);
             for (std::int32_t r = 0; r < rows; ++r) {
                 const std::int32_t fileRow = first + r;
                 const std::int32_t y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-                if (!decoder.decode(chunk.data() + std::size_t(r) * layout.rowBytes, decoded.row(y)))
-                    return BmpError::PaletteIndexOutOfRange;
+                if (!decoder.decode(
+                        chunk.data() + std::size_t(r) * layout.rowBytes, decoded.row(y)))
+                    return fail(BmpError::PaletteIndexOutOfRange);
             }
             first += rows;
         }
@@ -405,7 +453,7 @@ namespace {
 } // namespace
 
 BmpError BmpMemorySource::read(std::uint64_t offset, std::size_t count,
-                               std::span<const std::uint8_t>& view, std::vector<std::uint8_t>&)
+    std::span<const std::uint8_t>& view, std::vector<std::uint8_t>&)
 {
     if (offset > m_bytes.size() || count > m_bytes.size() - offset)
         return BmpError::Truncated;
@@ -413,10 +461,10 @@ BmpError BmpMemorySource::read(std::uint64_t offset, std::size_t count,
     return BmpError::Success;
 }
 
-BmpError decodeBmp(BmpByteSource& source, ImageData& image)
+BmpError decodeBmp(BmpByteSource& source, ImageData& image, ImageData* reusable)
 {
     try {
-        return decodeChecked(source, image);
+        return decodeChecked(source, image, reusable);
     } catch (const std::bad_alloc&) {
         return BmpError::OutOfMemory;
     } catch (const std::invalid_argument&) {

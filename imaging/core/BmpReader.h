@@ -22,7 +22,7 @@ public:
     // is the caller's buffer that a source may fill and point `view` into. Returns Success,
     // Truncated when fewer bytes could be had (the file shrank) or ReadFailed.
     virtual BmpError read(std::uint64_t offset, std::size_t count,
-                          std::span<const std::uint8_t>& view, std::vector<std::uint8_t>& scratch)
+        std::span<const std::uint8_t>& view, std::vector<std::uint8_t>& scratch)
         = 0;
 };
 
@@ -35,7 +35,7 @@ public:
     }
     std::uint64_t size() const override { return m_bytes.size(); }
     BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
-                  std::vector<std::uint8_t>& scratch) override;
+        std::vector<std::uint8_t>& scratch) override;
 
 private:
     std::span<const std::uint8_t> m_bytes;
@@ -44,7 +44,12 @@ private:
 // Decodes the bitmap of `source` into `image` (see BmpFileAccess.h for what is accepted and
 // how). `image` is replaced only on success and is untouched otherwise. Never throws:
 // exhausted memory is reported as OutOfMemory.
-BmpError decodeBmp(BmpByteSource& source, ImageData& image);
+//
+// `reusable`, when given, is a buffer the decoder may take over instead of allocating one,
+// if its width, height and depth are those of the file: allocating and zeroing a large image
+// costs several times more than reading it. On success it may be left empty; on failure it
+// is as it was.
+BmpError decodeBmp(BmpByteSource& source, ImageData& image, ImageData* reusable = nullptr);
 
 // The same for a bitmap in memory.
 BmpError decodeBmp(std::span<const std::uint8_t> bytes, ImageData& image);

@@ -32,8 +32,8 @@ namespace {
         put16(out, value >> 16);
     }
 
-    void putEntry(std::vector<std::uint8_t>& out, std::uint8_t red, std::uint8_t green,
-                  std::uint8_t blue)
+    void putEntry(
+        std::vector<std::uint8_t>& out, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
     {
         out.insert(out.end(), { blue, green, red, 0 });
     }
@@ -85,8 +85,8 @@ namespace {
         }
 
     private:
-        void appendColour(const std::uint8_t* row, std::size_t width,
-                          std::vector<std::uint8_t>& out) const
+        void appendColour(
+            const std::uint8_t* row, std::size_t width, std::vector<std::uint8_t>& out) const
         {
             const auto& palette = m_image.palette();
             for (std::size_t x = 0; x < width; ++x) {
@@ -115,7 +115,9 @@ namespace {
     void encodeChecked(const ImageData& image, Kind kind, std::vector<std::uint8_t>& file)
     {
         const std::uint32_t bits = kind == Kind::Grey8 ? 8 : kind == Kind::TwoLevel ? 1 : 24;
-        const std::uint32_t paletteEntries = kind == Kind::Grey8 ? 256 : kind == Kind::TwoLevel ? 2 : 0;
+        const std::uint32_t paletteEntries = kind == Kind::Grey8 ? 256
+            : kind == Kind::TwoLevel                             ? 2
+                                                                 : 0;
         const auto width = std::uint32_t(image.width());
         const auto height = std::uint32_t(image.height());
         const std::uint32_t rowBytes = (width * bits + 31) / 32 * 4;

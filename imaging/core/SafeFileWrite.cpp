@@ -46,11 +46,11 @@ namespace {
     // instead of replacing the link with a file.
     std::string resolvedTarget(const std::string& path)
     {
-        struct stat info {};
+        struct stat info { };
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
-        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                              &std::free);
+        std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(path.c_str(), nullptr), &std::free);
         return resolved ? std::string(resolved.get()) : path; // dangling: replace the link
     }
 
@@ -139,8 +139,8 @@ namespace {
         return true;
     }
 
-    BmpError replaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& detail)
+    BmpError replaceFile(
+        const std::string& path, std::span<const std::uint8_t> bytes, std::string& detail)
     {
         const std::string target = resolvedTarget(path);
         const auto slash = target.rfind('/');
@@ -149,7 +149,7 @@ namespace {
                                                               : target.substr(0, slash);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
 
-        struct stat info {};
+        struct stat info { };
         bool exists = false;
         if (::stat(target.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode)) {
@@ -168,7 +168,7 @@ namespace {
             detail = "the path names no file";
             return BmpError::FolderNotFound;
         }
-        struct stat folderInfo {};
+        struct stat folderInfo { };
         if (::stat(folder.c_str(), &folderInfo) != 0)
             return systemFailure("folder", errno, detail);
         if (!S_ISDIR(folderInfo.st_mode)) {
@@ -185,7 +185,7 @@ namespace {
             return systemFailure("write", errno, detail);
         if (::fdatasync(temporary.fd()) != 0)
             return systemFailure("fdatasync", errno, detail);
-        struct stat written {};
+        struct stat written { };
         if (::fstat(temporary.fd(), &written) != 0)
             return systemFailure("fstat", errno, detail);
         if (std::uint64_t(written.st_size) != bytes.size()) {
@@ -215,8 +215,8 @@ namespace {
 
 } // namespace
 
-BmpError writeFileSafely(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& detail)
+BmpError writeFileSafely(
+    const std::string& path, std::span<const std::uint8_t> bytes, std::string& detail)
 {
     detail.clear();
     if (path.empty()) {

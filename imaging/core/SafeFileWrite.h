@@ -24,7 +24,7 @@ namespace qel {
 // Returns Success or one of NoFilePath, FolderNotFound, PermissionDenied, TargetIsFolder,
 // NotRegularFile, DiskFull, WriteFailed; `detail` names the failed step with the system's
 // text. Never throws.
-BmpError writeFileSafely(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string& detail);
+BmpError writeFileSafely(
+    const std::string& path, std::span<const std::uint8_t> bytes, std::string& detail);
 
 } // namespace qel

@@ -129,9 +129,12 @@ namespace {
         { "b/shortfile.bmp", { BmpError::Truncated } },
     };
 
-    void PrintTo(const CorpusCase& c, std::ostream* out) { *out << c.file; }
+    void PrintTo(const CorpusCase& c, std::ostream* out)
+    {
+        *out << c.file;
+    }
 
-    class BmpCorpus : public ::testing::TestWithParam<CorpusCase> {};
+    class BmpCorpus : public ::testing::TestWithParam<CorpusCase> { };
 
     // A recognisable image that a failed load must leave exactly as it was.
     ImageData sentinel()

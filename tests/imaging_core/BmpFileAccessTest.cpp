@@ -3,6 +3,7 @@
 #include "BmpFixture.h"
 
 #include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/BmpReader.h"
 #include "imaging/core/MemoryImage.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -37,13 +39,14 @@ namespace {
     // of hanging it; gives the load's code, negated to fit an exit status, or -1.
     int loadInChild(const std::filesystem::path& path)
     {
-        return test::runInChild([&] {
-            MemoryImage image(sentinel());
-            BmpFileAccess access;
-            access.FilePath(path.string());
-            access.LoadImage(image);
-            return image.data() == sentinel() ? -lastError(access) : 255;
-        },
+        return test::runInChild(
+            [&] {
+                MemoryImage image(sentinel());
+                BmpFileAccess access;
+                access.FilePath(path.string());
+                access.LoadImage(image);
+                return image.data() == sentinel() ? -lastError(access) : 255;
+            },
             5);
     }
 
@@ -66,22 +69,27 @@ namespace {
     const ContentCase notBitmaps[] = {
         { "GreyPng", [] { return encodedWithQt("PNG"); } },
         { "Jpeg", [] { return encodedWithQt("JPEG"); } },
-        { "Text", [] {
-             const std::string text = "This is not an image.\n";
-             return std::vector<std::uint8_t>(text.begin(), text.end());
-         } },
+        { "Text",
+            [] {
+                const std::string text = "This is not an image.\n";
+                return std::vector<std::uint8_t>(text.begin(), text.end());
+            } },
         { "Empty", [] { return std::vector<std::uint8_t>(); } },
-        { "SignatureAlone", [] { return std::vector<std::uint8_t> { 'B', 'M' }; } },
-        { "RandomBytes", [] {
-             std::vector<std::uint8_t> bytes(64 * 1024);
-             std::mt19937 random(2024);
-             for (auto& b : bytes)
-                 b = std::uint8_t(random());
-             return bytes;
-         } },
+        { "SignatureAlone",
+            [] {
+                return std::vector<std::uint8_t> { 'B', 'M' };
+            } },
+        { "RandomBytes",
+            [] {
+                std::vector<std::uint8_t> bytes(64 * 1024);
+                std::mt19937 random(2024);
+                for (auto& b : bytes)
+                    b = std::uint8_t(random());
+                return bytes;
+            } },
     };
 
-    class BmpNotBitmap : public ::testing::TestWithParam<ContentCase> {};
+    class BmpNotBitmap : public ::testing::TestWithParam<ContentCase> { };
 
     TEST_P(BmpNotBitmap, NamedBmpIsStillRefused)
     {
@@ -92,7 +100,10 @@ namespace {
         EXPECT_EQ(loadInChild(folder / "image.bmp"), -std::int32_t(BmpError::NotBitmap));
     }
 
-    void PrintTo(const ContentCase& c, std::ostream* out) { *out << c.name; }
+    void PrintTo(const ContentCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
 
     INSTANTIATE_TEST_SUITE_P(Content, BmpNotBitmap, ::testing::ValuesIn(notBitmaps),
         [](const auto& info) { return std::string(info.param.name); });
@@ -173,6 +184,56 @@ namespace {
         EXPECT_EQ(lastError(access), 0);
         EXPECT_TRUE(access.lastErrorDetail().empty());
         EXPECT_TRUE(image.data().isGrey8());
+    }
+
+    // Loads reuse the buffer of the image they replaced; whatever it held, the result must be
+    // the image a fresh decode gives, padding bits of two-level rows included.
+    TEST(BmpFileAccessReuse, EveryLoadGivesWhatAFreshDecodeGives)
+    {
+        ScratchFolder folder;
+        const auto file
+            = [&](const char* name, std::uint16_t bits, std::vector<PaletteEntry> palette,
+                  std::uint32_t seed, std::optional<std::int32_t> rows = {}) {
+                  test::BmpSpec spec;
+                  spec.width = 70;
+                  spec.height = 5;
+                  spec.bitsPerPixel = bits;
+                  spec.palette = std::move(palette);
+                  std::mt19937 random(seed);
+                  for (int i = 0; i < 70 * 5; ++i)
+                      spec.pixels.push_back(random() % spec.palette.size());
+                  spec.rowsWritten = rows;
+                  const auto bytes = test::buildBmp(spec);
+                  test::writeBytes(folder / name, bytes);
+                  return bytes;
+              };
+        const std::vector<PaletteEntry> colours = { { 255, 0, 0 }, { 0, 9, 200 }, { 1, 2, 3 } };
+        const struct {
+            std::vector<std::uint8_t> bytes;
+            const char* name;
+        } sequence[] = {
+            { file("grey1.bmp", 8, test::greyRamp(256), 1), "grey1.bmp" },
+            { file("grey2.bmp", 8, test::shuffledGreysForTest(), 2), "grey2.bmp" },
+            { file("colour.bmp", 8, colours, 3), "colour.bmp" },
+            { file("grey3.bmp", 8, test::greyRamp(200), 4), "grey3.bmp" },
+            { file("grey5.bmp", 8, test::greyRamp(256), 9), "grey5.bmp" }, // reuses colour's
+            { file("white.bmp", 1, { { 255, 255, 255 }, { 255, 255, 255 } }, 5), "white.bmp" },
+            { file("bits.bmp", 1, { { 0, 0, 0 }, { 255, 255, 255 } }, 6), "bits.bmp" },
+            { file("bits2.bmp", 1, { { 0, 0, 0 }, { 255, 255, 255 } }, 10), "bits2.bmp" },
+            { file("cut.bmp", 8, test::greyRamp(256), 7, 4), "cut.bmp" },
+            { file("grey4.bmp", 8, test::greyRamp(256), 8), "grey4.bmp" },
+        };
+        MemoryImage image;
+        BmpFileAccess access;
+        for (const auto& step : sequence) {
+            ImageData fresh;
+            const BmpError expected = decodeBmp(step.bytes, fresh);
+            const ImageData before = image.data();
+            access.FilePath((folder / step.name).string());
+            access.LoadImage(image);
+            ASSERT_EQ(lastError(access), std::int32_t(expected)) << step.name;
+            EXPECT_EQ(image.data(), expected == BmpError::Success ? fresh : before) << step.name;
+        }
     }
 
 } // namespace

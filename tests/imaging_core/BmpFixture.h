@@ -27,7 +27,8 @@ struct BmpSpec {
     std::optional<std::uint32_t> colorsUsed; // default: palette.size()
     std::optional<std::uint32_t> pixelOffset; // default: right after the palette
     std::optional<std::uint32_t> offsetField; // bfOffBits as written; default: pixelOffset
-    // One value per pixel, top row first: an index for depths up to 8, else 0xRRGGBB.
+    // One value per pixel, top row first: an index for depths 1, 2, 4, 8, 0xRRGGBB for 24 and
+    // 32; rows of other depths stay zero.
     std::vector<std::uint32_t> pixels;
     // Rows written; default all. Fewer rows make a file shorter than its header says.
     std::optional<std::int32_t> rowsWritten;
@@ -38,6 +39,15 @@ inline std::vector<PaletteEntry> greyRamp(int count)
     std::vector<PaletteEntry> palette;
     for (int i = 0; i < count; ++i)
         palette.push_back({ std::uint8_t(i), std::uint8_t(i), std::uint8_t(i) });
+    return palette;
+}
+
+// All 256 grey levels in a fixed shuffled order.
+inline std::vector<PaletteEntry> shuffledGreysForTest()
+{
+    auto palette = greyRamp(256);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        std::swap(palette[i], palette[(i * 97 + 31) % palette.size()]);
     return palette;
 }
 
@@ -117,10 +127,10 @@ inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec)
             const std::uint32_t value
                 = spec.pixels.empty() ? 0 : spec.pixels[std::size_t(y) * width + x];
             const unsigned bits = spec.bitsPerPixel;
-            if (bits <= 8) {
+            if (bits <= 8 && 8 % bits == 0) {
                 const std::size_t bit = std::size_t(x) * bits;
                 row[bit / 8] |= std::uint8_t(value << (8 - bits - bit % 8));
-            } else {
+            } else if (bits >= 24) {
                 const std::size_t at = std::size_t(x) * bits / 8;
                 row[at] = std::uint8_t(value);
                 row[at + 1] = std::uint8_t(value >> 8);

@@ -36,8 +36,8 @@ inline ::testing::AssertionResult sameAsQt(const QImage& qt, const ImageData& ou
     if (qt.isNull())
         return ::testing::AssertionFailure() << "Qt could not read the file";
     if (qt.width() != ours.width() || qt.height() != ours.height())
-        return ::testing::AssertionFailure() << "size differs: Qt " << qt.width() << "x"
-                                             << qt.height();
+        return ::testing::AssertionFailure()
+            << "size differs: Qt " << qt.width() << "x" << qt.height();
     int dark = 0;
     int light = 0;
     if (ours.bitsPerPixel() == 1) {

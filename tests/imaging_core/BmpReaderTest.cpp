@@ -47,7 +47,10 @@ namespace {
         bool qtReads = true; // Qt wants a full palette after an OS/2 core header
     };
 
-    void PrintTo(const GreyCase& c, std::ostream* out) { *out << c.name; }
+    void PrintTo(const GreyCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
 
     BmpSpec greySpec(const GreyCase& c)
     {
@@ -77,12 +80,19 @@ namespace {
             { "V5HeaderTopDown", [](BmpSpec& s) { s.infoHeaderSize = 124, s.height = -9; } },
             { "Os2CoreHeader", [](BmpSpec& s) { s.infoHeaderSize = 12; } },
             { "Os2CoreHeaderSmallPalette",
-                [](BmpSpec& s) { s.infoHeaderSize = 12, s.palette = shuffledGreys(40, 3); }, false },
+                [](BmpSpec& s) { s.infoHeaderSize = 12, s.palette = shuffledGreys(40, 3); },
+                false },
             { "ColorsUsedZeroMeans256", [](BmpSpec& s) { s.colorsUsed = 0; } },
             { "ShuffledPalette", [](BmpSpec& s) { s.palette = shuffledGreys(256, 1); } },
             { "SeventeenEntries", [](BmpSpec& s) { s.palette = shuffledGreys(17, 2); } },
-            { "OneEntry", [](BmpSpec& s) { s.palette = { { 77, 77, 77 } }; } },
-            { "OnlyTwoLevels", [](BmpSpec& s) { s.palette = { { 0, 0, 0 }, { 255, 255, 255 } }; } },
+            { "OneEntry",
+                [](BmpSpec& s) {
+                    s.palette = { { 77, 77, 77 } };
+                } },
+            { "OnlyTwoLevels",
+                [](BmpSpec& s) {
+                    s.palette = { { 0, 0, 0 }, { 255, 255, 255 } };
+                } },
             { "GapBeforePixels", [](BmpSpec& s) { s.pixelOffset = 14 + 40 + 1024 + 333; } },
             { "OnePixel", [](BmpSpec& s) { s.width = 1, s.height = 1; } },
             { "WidestRow", [](BmpSpec& s) { s.width = maxBmpSide, s.height = 1; } },
@@ -96,7 +106,7 @@ namespace {
         return cases;
     }
 
-    class BmpGreyVariant : public ::testing::TestWithParam<GreyCase> {};
+    class BmpGreyVariant : public ::testing::TestWithParam<GreyCase> { };
 
     TEST_P(BmpGreyVariant, LoadsAsGreyWithThePaletteLevels)
     {
@@ -163,8 +173,7 @@ namespace {
             BmpError::CorruptHeader },
         { "OffsetInsideHeader", [](BmpSpec& s) { s.pixelOffset = 30; }, BmpError::CorruptHeader },
         { "OffsetZero", [](BmpSpec& s) { s.pixelOffset = 0; }, BmpError::CorruptHeader },
-        { "OffsetPastEnd", [](BmpSpec& s) { s.offsetField = 0x7FFFFFF0; },
-            BmpError::Truncated },
+        { "OffsetPastEnd", [](BmpSpec& s) { s.offsetField = 0x7FFFFFF0; }, BmpError::Truncated },
         { "LastRowMissing", [](BmpSpec& s) { s.rowsWritten = 4; }, BmpError::Truncated },
         { "TwoPlanes", [](BmpSpec& s) { s.planes = 2; }, BmpError::CorruptHeader },
         { "ThreeBitsPerPixel", [](BmpSpec& s) { s.bitsPerPixel = 3; }, BmpError::CorruptHeader },
@@ -178,19 +187,24 @@ namespace {
             BmpError::PaletteIndexOutOfRange },
         { "FourBitIndexBeyondPalette",
             [](BmpSpec& s) {
-                s.bitsPerPixel = 4, s.palette = greyRamp(5), s.pixels.assign(65, 4), s.pixels[7] = 5;
+                s.bitsPerPixel = 4, s.palette = greyRamp(5), s.pixels.assign(65, 4),
+                s.pixels[7] = 5;
             },
             BmpError::PaletteIndexOutOfRange },
         { "OneEntryTwoLevelWithIndexOne",
             [](BmpSpec& s) {
-                s.bitsPerPixel = 1, s.palette = greyRamp(1), s.pixels.assign(65, 0), s.pixels[64] = 1;
+                s.bitsPerPixel = 1, s.palette = greyRamp(1), s.pixels.assign(65, 0),
+                s.pixels[64] = 1;
             },
             BmpError::PaletteIndexOutOfRange },
     };
 
-    void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+    void PrintTo(const RefusalCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
 
-    class BmpRefusal : public ::testing::TestWithParam<RefusalCase> {};
+    class BmpRefusal : public ::testing::TestWithParam<RefusalCase> { };
 
     TEST_P(BmpRefusal, IsRefusedWithItsCodeWithoutAllocating)
     {
@@ -250,7 +264,8 @@ namespace {
                 ImageData expected(width, 3, 1, 0);
                 for (std::int32_t y = 0; y < 3; ++y)
                     for (std::int32_t x = 0; x < width; ++x)
-                        expected.setBit(x, y, (spec.pixels[std::size_t(y * width + x)] == 1) != whiteFirst);
+                        expected.setBit(
+                            x, y, (spec.pixels[std::size_t(y * width + x)] == 1) != whiteFirst);
                 EXPECT_EQ(image, expected) << "width " << width << " white first " << whiteFirst;
             }
         }

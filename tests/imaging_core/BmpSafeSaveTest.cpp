@@ -63,7 +63,8 @@ namespace {
         const MemoryImage image = greyImage(127, 64, 9);
         ASSERT_EQ(save(image, existing.path), 0);
         EXPECT_EQ(existing.folder.names(), std::vector<std::string> { "image.bmp" });
-        EXPECT_EQ(std::filesystem::status(existing.path).permissions(), std::filesystem::perms(0640));
+        EXPECT_EQ(
+            std::filesystem::status(existing.path).permissions(), std::filesystem::perms(0640));
 
         MemoryImage reread;
         BmpFileAccess access;
@@ -80,7 +81,10 @@ namespace {
         BmpError code;
     };
 
-    void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+    void PrintTo(const FaultCase& c, std::ostream* out)
+    {
+        *out << c.name;
+    }
 
     // The limit hits inside the first write for the 9 KB file and after several for the
     // 250 KB one; the 1 KB file fits, so the limit itself is not what fails.
@@ -90,7 +94,7 @@ namespace {
         { "Cut250KB", 512, 480, BmpError::DiskFull },
     };
 
-    class BmpSaveUnderFileSizeLimit : public ::testing::TestWithParam<FaultCase> {};
+    class BmpSaveUnderFileSizeLimit : public ::testing::TestWithParam<FaultCase> { };
 
     TEST_P(BmpSaveUnderFileSizeLimit, ReportsTheFailureAndKeepsTheOldFile)
     {
@@ -136,7 +140,7 @@ namespace {
     TEST(BmpSafeSave, DeviceTargetIsRefusedAndLeftAlone)
     {
         EXPECT_EQ(save(greyImage(127, 64, 1), "/dev/full"), std::int32_t(BmpError::NotRegularFile));
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat("/dev/full", &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode));
         for (const auto& entry : std::filesystem::directory_iterator("/dev"))
@@ -148,7 +152,8 @@ namespace {
         ScratchFolder folder;
         std::filesystem::create_directory(folder / "taken.bmp");
         const MemoryImage image = greyImage(3, 3, 1);
-        EXPECT_EQ(save(image, folder / "missing" / "image.bmp"), std::int32_t(BmpError::FolderNotFound));
+        EXPECT_EQ(
+            save(image, folder / "missing" / "image.bmp"), std::int32_t(BmpError::FolderNotFound));
         EXPECT_EQ(save(image, folder / "taken.bmp"), std::int32_t(BmpError::TargetIsFolder));
         EXPECT_EQ(folder.names(), std::vector<std::string> { "taken.bmp" });
         EXPECT_TRUE(std::filesystem::is_empty(folder / "taken.bmp"));

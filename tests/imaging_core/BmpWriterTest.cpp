@@ -16,7 +16,7 @@ namespace {
     using test::get32;
 
     ImageData randomImage(std::int32_t width, std::int32_t height, std::int32_t bits,
-                          std::int32_t colorType, int levels = 256)
+        std::int32_t colorType, int levels = 256)
     {
         ImageData image(width, height, bits, colorType);
         std::mt19937 random(std::uint32_t(width * 31 + height));
@@ -27,7 +27,8 @@ namespace {
             return image;
         }
         for (std::size_t i = 0; i < image.byteCount(); ++i)
-            image.bytes()[i] = std::uint8_t(random() % std::uint32_t(levels) * (255 / std::max(1, levels - 1)));
+            image.bytes()[i]
+                = std::uint8_t(random() % std::uint32_t(levels) * (255 / std::max(1, levels - 1)));
         return image;
     }
 
@@ -41,7 +42,7 @@ namespace {
         std::int32_t height;
     };
 
-    class BmpGreyRoundTrip : public ::testing::TestWithParam<Size> {};
+    class BmpGreyRoundTrip : public ::testing::TestWithParam<Size> { };
 
     TEST_P(BmpGreyRoundTrip, WritesExactHeadersAndReadsBackTheSameImage)
     {
@@ -126,7 +127,8 @@ namespace {
         palette.palette() = { { 10, 20, 30 }, { 200, 100, 50 } };
         for (std::size_t i = 0; i < palette.byteCount(); ++i)
             palette.bytes()[i] = std::uint8_t(i % 3); // index 2 is outside: written black
-        for (const ImageData& image : { randomImage(5, 3, 24, 1), randomImage(6, 2, 32, 1), palette }) {
+        for (const ImageData& image :
+            { randomImage(5, 3, 24, 1), randomImage(6, 2, 32, 1), palette }) {
             std::vector<std::uint8_t> file;
             ASSERT_EQ(encodeBmp(image, file), BmpError::Success);
             EXPECT_EQ(get16(file, 28), 24u);
@@ -138,7 +140,8 @@ namespace {
                     PaletteEntry want;
                     const std::uint8_t* p = image.row(y) + x * (image.bitsPerPixel() / 8);
                     if (image.bitsPerPixel() == 8)
-                        want = p[0] < image.palette().size() ? image.palette()[p[0]] : PaletteEntry {};
+                        want = p[0] < image.palette().size() ? image.palette()[p[0]]
+                                                             : PaletteEntry {};
                     else
                         want = { p[0], p[1], p[2] };
                     const std::uint8_t* got = reread.row(y) + 3 * x;
