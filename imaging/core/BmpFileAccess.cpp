@@ -30,11 +30,10 @@ void BmpFileAccess::SaveImage(const QelImage& image)
 {
     if (m_path.empty())
         return finish(BmpError::NoFilePath, "no file path");
-    std::vector<std::uint8_t> file;
-    if (const BmpError encoded = encodeBmp(image.data(), file); encoded != BmpError::Success)
+    if (const BmpError encoded = encodeBmp(image.data(), m_encoded); encoded != BmpError::Success)
         return finish(encoded, {});
     std::string detail;
-    const BmpError written = writeFileSafely(m_path, file, detail);
+    const BmpError written = writeFileSafely(m_path, m_encoded, detail);
     finish(written, std::move(detail));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qel {
 
@@ -99,6 +100,9 @@ private:
     // (the usual case at a workstation) decodes into it instead of allocating and zeroing a
     // new one, which costs more than reading the file. Holds at most one image's memory.
     ImageData m_spare;
+    // The last file encoded by SaveImage, kept for its capacity for the same reason: the
+    // next save of an image of that size encodes into memory that is already mapped.
+    std::vector<std::uint8_t> m_encoded;
     BmpError m_lastError = BmpError::Success;
     std::string m_detail;
 };
