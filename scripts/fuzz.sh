@@ -2,8 +2,9 @@
 # Fuzzes the bitmap reader with libFuzzer for a bounded time, seeded with the BMP suite.
 #   scripts/fuzz.sh [SECONDS]     default 60; exits non-zero when an input crashed the reader
 # The target is built straight from the codec's sources, which need neither Qt nor the rest
-# of the build. A crashing input is left in build/fuzz/ (crash-*): add it to
-# tests/imaging_core/bmp_regressions/ so that it is replayed by the ordinary tests.
+# of the build. A crashing input is left in build/fuzz/ (crash-*, leak-*, timeout-*): turn it
+# into an ordinary test (a row of the refusal or grey-variant tables in
+# tests/imaging_core/BmpReaderTest.cpp) before fixing the reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,6 @@ clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -I. \
 
 seed_dirs=("$corpus")
 [[ -d $seeds ]] && seed_dirs+=("$seeds/g" "$seeds/q" "$seeds/b")
-[[ -d tests/imaging_core/bmp_regressions ]] && seed_dirs+=(tests/imaging_core/bmp_regressions)
 
 # New inputs go to the first folder (the working corpus, ignored by git); the others only seed.
 # -rss_limit_mb keeps the 1 GiB images the reader may legitimately allocate within bounds.
