@@ -23,7 +23,8 @@ seed_dirs=("$corpus")
 [[ -d $seeds ]] && seed_dirs+=("$seeds/g" "$seeds/q" "$seeds/b")
 
 # New inputs go to the first folder (the working corpus, ignored by git); the others only seed.
-# -rss_limit_mb keeps the 1 GiB images the reader may legitimately allocate within bounds.
+# The reader allocates only what the input's length can fill, so 64 KiB inputs stay small and
+# any allocation near the RSS limit is a finding.
 "$out/bmp_reader_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -rss_limit_mb=4096 -artifact_prefix="$out/" -print_final_stats=1 "${seed_dirs[@]}"
 echo "fuzzing: no crash in ${seconds} s"
