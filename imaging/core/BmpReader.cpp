@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -83,107 +84,140 @@ namespace {
         return 299 * e.red + 587 * e.green + 114 * e.blue;
     }
 
-    BmpError parseLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize, Layout& layout)
+    // The info header's fields, whichever of its sizes the file uses.
+    struct InfoHeader {
+        bool core = false; // OS/2 1.x: 16-bit sides, 3-byte palette entries, no entry count
+        bool os2 = false; // OS/2 2.x: its own compression numbers
+        std::uint64_t headersEnd = 0; // file header plus info header
+        std::int64_t width = 0;
+        std::int64_t height = 0; // negative: top-down
+        std::uint32_t planes = 0;
+        std::uint32_t bits = 0;
+        std::uint32_t compression = 0;
+        std::uint32_t colorsUsed = 0;
+        std::uint64_t pixelOffset = 0;
+    };
+
+    BmpError readInfoHeader(
+        std::span<const std::uint8_t> head, std::uint64_t fileSize, InfoHeader& info)
     {
         if (head.size() < bmp::minimumFileSize || head[0] != 'B' || head[1] != 'M')
             return BmpError::NotBitmap;
-        const std::uint32_t infoSize = bmp::le32(head, 14);
-        if (!isKnownInfoHeaderSize(infoSize))
+        const std::uint32_t size = bmp::le32(head, 14);
+        if (!isKnownInfoHeaderSize(size))
             return BmpError::CorruptHeader;
-        const std::uint64_t headersEnd = bmp::fileHeaderSize + std::uint64_t(infoSize);
-        if (headersEnd > fileSize)
+        info.headersEnd = bmp::fileHeaderSize + std::uint64_t(size);
+        if (info.headersEnd > fileSize) // `head` holds all of the file up to its palette's end
             return BmpError::Truncated;
 
-        const bool core = infoSize == bmp::coreHeaderSize;
-        const bool os2 = infoSize == bmp::os2ShortHeaderSize || infoSize == bmp::os2HeaderSize;
-        std::int64_t width;
-        std::int64_t height;
-        std::uint32_t planes;
-        std::uint32_t bits;
-        if (core) {
-            width = bmp::le16(head, 18);
-            height = bmp::le16(head, 20);
-            planes = bmp::le16(head, 22);
-            bits = bmp::le16(head, 24);
+        info.core = size == bmp::coreHeaderSize;
+        info.os2 = size == bmp::os2ShortHeaderSize || size == bmp::os2HeaderSize;
+        if (info.core) {
+            info.width = bmp::le16(head, 18);
+            info.height = bmp::le16(head, 20);
+            info.planes = bmp::le16(head, 22);
+            info.bits = bmp::le16(head, 24);
         } else {
-            width = std::int32_t(bmp::le32(head, 18));
-            height = std::int32_t(bmp::le32(head, 22));
-            planes = bmp::le16(head, 26);
-            bits = bmp::le16(head, 28);
+            info.width = std::int32_t(bmp::le32(head, 18));
+            info.height = std::int32_t(bmp::le32(head, 22));
+            info.planes = bmp::le16(head, 26);
+            info.bits = bmp::le16(head, 28);
         }
-        const std::uint32_t compression = infoSize >= 20 ? bmp::le32(head, 30) : 0;
-        const std::uint32_t colorsUsed = infoSize >= 36 ? bmp::le32(head, 46) : 0;
+        info.compression = size >= 20 ? bmp::le32(head, 30) : 0;
+        info.colorsUsed = size >= 36 ? bmp::le32(head, 46) : 0;
+        info.pixelOffset = bmp::le32(head, 10);
+        return BmpError::Success;
+    }
 
-        if (planes != 1 || !isKnownCompression(compression, os2)
-            || !isKnownBitCount(bits, compression, os2) || width <= 0 || height == 0)
+    // Ranges first, then sizes, then what this codec decodes: a huge RLE file is TooLarge,
+    // a reasonable one UnsupportedVariant.
+    BmpError checkInfoHeader(const InfoHeader& info)
+    {
+        if (info.planes != 1 || !isKnownCompression(info.compression, info.os2)
+            || !isKnownBitCount(info.bits, info.compression, info.os2) || info.width <= 0
+            || info.height == 0)
             return BmpError::CorruptHeader;
-        const std::int64_t rows = height < 0 ? -height : height;
-        if (width > maxBmpSide || rows > maxBmpSide)
+        if (info.width > maxBmpSide || std::abs(info.height) > maxBmpSide)
             return BmpError::TooLarge;
-        if (compression != bmp::compressionNone || !isDecodedBitCount(std::int32_t(bits)))
+        if (info.compression != bmp::compressionNone || !isDecodedBitCount(std::int32_t(info.bits)))
             return BmpError::UnsupportedVariant;
+        return BmpError::Success;
+    }
 
-        layout.width = std::int32_t(width);
-        layout.height = std::int32_t(rows);
-        layout.topDown = height < 0;
-        layout.bitsPerPixel = std::int32_t(bits);
-        layout.rowBytes = (std::uint64_t(width) * bits + 31) / 32 * 4;
-        layout.pixelOffset = bmp::le32(head, 10);
-
-        std::uint64_t paletteEnd = headersEnd;
-        if (bits <= 8) {
-            const std::uint32_t reachable = 1u << bits;
-            const std::uint64_t entrySize = core ? 3 : 4;
-            std::uint64_t count;
-            if (core) {
-                // The core header has no entry count: the palette fills the room before the
-                // pixels, up to the depth's maximum.
-                const std::uint64_t room
-                    = layout.pixelOffset > headersEnd ? layout.pixelOffset - headersEnd : 0;
-                count = std::min<std::uint64_t>(reachable, room / entrySize);
-                if (count == 0)
-                    return BmpError::CorruptHeader;
-            } else {
-                count = colorsUsed == 0 ? reachable : colorsUsed;
-                if (count > 256)
-                    return BmpError::CorruptHeader;
-            }
-            paletteEnd = headersEnd + count * entrySize;
-            if (layout.pixelOffset < paletteEnd)
+    // The palette must lie whole between the headers and the pixels.
+    BmpError readPalette(std::span<const std::uint8_t> head, const InfoHeader& info, Layout& layout)
+    {
+        if (info.bits > 8) // a table here is only a hint for old displays: not needed
+            return info.pixelOffset < info.headersEnd ? BmpError::CorruptHeader : BmpError::Success;
+        const std::uint32_t reachable = 1u << info.bits;
+        const std::uint64_t entrySize = info.core ? 3 : 4;
+        std::uint64_t count;
+        if (info.core) {
+            // No entry count: the palette fills the room before the pixels, up to the
+            // depth's maximum.
+            const std::uint64_t room
+                = info.pixelOffset > info.headersEnd ? info.pixelOffset - info.headersEnd : 0;
+            count = std::min<std::uint64_t>(reachable, room / entrySize);
+            if (count == 0)
                 return BmpError::CorruptHeader;
-            if (paletteEnd > head.size()) // only when the file is shorter than its palette
-                return BmpError::Truncated;
-            layout.paletteCount = std::uint32_t(count);
-            const auto usable = std::min<std::uint64_t>(count, reachable);
-            layout.palette.resize(usable);
-            for (std::size_t i = 0; i < usable; ++i) {
-                const std::size_t at = headersEnd + i * entrySize;
-                layout.palette[i] = PaletteEntry { head[at + 2], head[at + 1], head[at] };
-            }
-        } else if (layout.pixelOffset < headersEnd) {
-            return BmpError::CorruptHeader;
+        } else {
+            count = info.colorsUsed == 0 ? reachable : info.colorsUsed;
+            if (count > 256)
+                return BmpError::CorruptHeader;
         }
-
-        // Both terms are far below 2^64: the offset is 32-bit, the pixels at most 2^32 bytes.
-        if (layout.pixelOffset + layout.rowBytes * std::uint64_t(rows) > fileSize)
+        const std::uint64_t paletteEnd = info.headersEnd + count * entrySize;
+        if (info.pixelOffset < paletteEnd)
+            return BmpError::CorruptHeader;
+        if (paletteEnd > head.size()) // only when the file is shorter than its palette
             return BmpError::Truncated;
 
-        switch (bits) {
+        layout.paletteCount = std::uint32_t(count);
+        const auto usable = std::size_t(std::min<std::uint64_t>(count, reachable));
+        layout.palette.resize(usable);
+        for (std::size_t i = 0; i < usable; ++i) {
+            const std::size_t at = info.headersEnd + i * entrySize;
+            layout.palette[i] = PaletteEntry { head[at + 2], head[at + 1], head[at] };
+        }
+        return BmpError::Success;
+    }
+
+    Output outputFor(const Layout& layout)
+    {
+        switch (layout.bitsPerPixel) {
         case 1:
-            layout.output = Output::TwoLevel;
-            break;
+            return Output::TwoLevel;
         case 24:
-            layout.output = Output::Rgb24;
-            break;
+            return Output::Rgb24;
         case 32:
-            layout.output = Output::Rgb32;
-            break;
+            return Output::Rgb32;
         default: {
             const bool allGrey = std::all_of(layout.palette.begin(), layout.palette.end(),
                 [](const PaletteEntry& e) { return e.red == e.green && e.green == e.blue; });
-            layout.output = bits == 8 && allGrey ? Output::Grey8 : Output::Indexed8;
+            return layout.bitsPerPixel == 8 && allGrey ? Output::Grey8 : Output::Indexed8;
         }
         }
+    }
+
+    // `head` holds the file's first bytes, up to maxHeadersBytes (all of a shorter file).
+    BmpError parseLayout(std::span<const std::uint8_t> head, std::uint64_t fileSize, Layout& layout)
+    {
+        InfoHeader info;
+        if (BmpError e = readInfoHeader(head, fileSize, info); e != BmpError::Success)
+            return e;
+        if (BmpError e = checkInfoHeader(info); e != BmpError::Success)
+            return e;
+        layout.width = std::int32_t(info.width);
+        layout.height = std::int32_t(std::abs(info.height));
+        layout.topDown = info.height < 0;
+        layout.bitsPerPixel = std::int32_t(info.bits);
+        layout.rowBytes = (std::uint64_t(info.width) * info.bits + 31) / 32 * 4;
+        layout.pixelOffset = info.pixelOffset;
+        if (BmpError e = readPalette(head, info, layout); e != BmpError::Success)
+            return e;
+        // No overflow: the offset is below 2^32, the rows below 2^32 bytes.
+        if (layout.pixelOffset + layout.rowBytes * std::uint64_t(layout.height) > fileSize)
+            return BmpError::Truncated;
+        layout.output = outputFor(layout);
         return BmpError::Success;
     }
 
