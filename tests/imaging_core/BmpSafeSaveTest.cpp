@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -189,6 +191,39 @@ namespace {
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_NE(test::readBytes(existing.path), existing.bytes);
         EXPECT_EQ(existing.folder.names(), (std::vector<std::string> { "image.bmp", "link.bmp" }));
+    }
+
+    // The order that makes the replacement durable: the data reaches the disk before the
+    // rename, and the rename before the save reports success. Seen from outside with strace,
+    // on this very test program saving one file.
+    TEST(BmpSafeSave, SyncsTheDataThenRenamesThenSyncsTheFolder)
+    {
+        if (std::system("strace -qq -o /dev/null true > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "strace is not installed or may not trace here";
+        if (std::getenv("QEL_STRACED"))
+            GTEST_SKIP() << "already under strace";
+        char self[4096] {};
+        ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        ScratchFolder folder;
+        const auto trace = folder / "trace.txt";
+        const std::string command
+            = "QEL_STRACED=1 strace -f -qq -e trace=fdatasync,fsync,rename -o '" + trace.string()
+            + "' '" + self
+            + "' --gtest_filter=BmpSafeSave.ReplacesTheFileKeepingItsPermissions > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+        // The last save of that test: its fdatasync, rename and fsync, in this order.
+        std::ifstream in(trace);
+        std::vector<std::string> calls;
+        for (std::string line; std::getline(in, line);) {
+            for (const char* call : { "fdatasync(", "rename(", "fsync(" }) {
+                if (line.find(call) != std::string::npos && line.find("= 0") != std::string::npos)
+                    calls.push_back(call);
+            }
+        }
+        ASSERT_GE(calls.size(), 3u);
+        const std::vector<std::string> last(calls.end() - 3, calls.end());
+        EXPECT_EQ(last, (std::vector<std::string> { "fdatasync(", "rename(", "fsync(" }));
     }
 
 } // namespace
