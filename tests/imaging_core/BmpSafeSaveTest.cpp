@@ -195,7 +195,7 @@ namespace {
 
     // The order that makes the replacement durable: the data reaches the disk before the
     // rename, and the rename before the save reports success. Seen from outside with strace,
-    // on this very test program saving one file.
+    // on this very test program saving one file (LeakSanitizer cannot run under ptrace).
     TEST(BmpSafeSave, SyncsTheDataThenRenamesThenSyncsTheFolder)
     {
         if (std::system("strace -qq -o /dev/null true > /dev/null 2>&1") != 0)
@@ -206,9 +206,9 @@ namespace {
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
         ScratchFolder folder;
         const auto trace = folder / "trace.txt";
-        const std::string command
-            = "QEL_STRACED=1 strace -f -qq -e trace=fdatasync,fsync,rename -o '" + trace.string()
-            + "' '" + self
+        const std::string command = "QEL_STRACED=1 ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e "
+                                    "trace=fdatasync,fsync,rename -o '"
+            + trace.string() + "' '" + self
             + "' --gtest_filter=BmpSafeSave.ReplacesTheFileKeepingItsPermissions > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
