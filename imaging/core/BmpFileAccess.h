@@ -79,6 +79,10 @@ inline constexpr std::int32_t maxBmpSide = 16384;
 // encoded in memory, written to a temporary file beside the target, synced, renamed over the
 // target and the folder synced (see SafeFileWrite.h): after a failure the existing file is
 // untouched and no temporary file remains. A symbolic link as target is followed.
+//
+// Memory: the component keeps the buffer of the image its last load replaced and the last
+// file it encoded, so that repeated loads and saves of one size allocate nothing (at most one
+// image's and one file's worth of memory).
 class BmpFileAccess final : public QelFileAccess {
 public:
     void FilePath(const std::string& path) override { m_path = path; }
