@@ -194,16 +194,16 @@ namespace {
         const auto file
             = [&](const char* name, std::uint16_t bits, std::vector<PaletteEntry> palette,
                   std::uint32_t seed, std::optional<std::int32_t> rows = {}) {
-                  test::BmpSpec spec;
-                  spec.width = 70;
-                  spec.height = 5;
-                  spec.bitsPerPixel = bits;
-                  spec.palette = std::move(palette);
+                  test::BmpRecipe recipe;
+                  recipe.width = 70;
+                  recipe.height = 5;
+                  recipe.bitsPerPixel = bits;
+                  recipe.palette = std::move(palette);
                   std::mt19937 random(seed);
                   for (int i = 0; i < 70 * 5; ++i)
-                      spec.pixels.push_back(random() % spec.palette.size());
-                  spec.rowsWritten = rows;
-                  const auto bytes = test::buildBmp(spec);
+                      recipe.pixels.push_back(random() % recipe.palette.size());
+                  recipe.rowsWritten = rows;
+                  const auto bytes = test::buildBmp(recipe);
                   test::writeBytes(folder / name, bytes);
                   return bytes;
               };

@@ -16,7 +16,7 @@
 
 namespace qel::test {
 
-struct BmpSpec {
+struct BmpRecipe {
     std::uint32_t infoHeaderSize = 40; // 12 writes an OS/2 core header
     std::int32_t width = 1;
     std::int32_t height = 1; // negative: top-down
@@ -75,43 +75,44 @@ inline std::uint32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t a
         | std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
 }
 
-inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec)
+inline std::vector<std::uint8_t> buildBmp(const BmpRecipe& recipe)
 {
-    const bool core = spec.infoHeaderSize == 12;
+    const bool core = recipe.infoHeaderSize == 12;
     const std::size_t entrySize = core ? 3 : 4;
-    const std::uint32_t headersEnd = 14 + spec.infoHeaderSize;
-    const auto paletteEnd = std::uint32_t(headersEnd + spec.palette.size() * entrySize);
-    const std::uint32_t offset = spec.pixelOffset.value_or(paletteEnd);
-    const auto rows = std::uint32_t(spec.height < 0 ? -std::int64_t(spec.height) : spec.height);
-    const auto width = std::uint32_t(spec.width);
-    const std::uint64_t rowBytes = (std::uint64_t(width) * spec.bitsPerPixel + 31) / 32 * 4;
+    const std::uint32_t headersEnd = 14 + recipe.infoHeaderSize;
+    const auto paletteEnd = std::uint32_t(headersEnd + recipe.palette.size() * entrySize);
+    const std::uint32_t offset = recipe.pixelOffset.value_or(paletteEnd);
+    const auto rows
+        = std::uint32_t(recipe.height < 0 ? -std::int64_t(recipe.height) : recipe.height);
+    const auto width = std::uint32_t(recipe.width);
+    const std::uint64_t rowBytes = (std::uint64_t(width) * recipe.bitsPerPixel + 31) / 32 * 4;
 
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');
     put32(out, 0); // file size, patched below
     put32(out, 0);
-    put32(out, spec.offsetField.value_or(offset));
-    put32(out, spec.infoHeaderSize);
+    put32(out, recipe.offsetField.value_or(offset));
+    put32(out, recipe.infoHeaderSize);
     if (core) {
         put16(out, width);
-        put16(out, std::uint32_t(spec.height));
-        put16(out, spec.planes);
-        put16(out, spec.bitsPerPixel);
+        put16(out, std::uint32_t(recipe.height));
+        put16(out, recipe.planes);
+        put16(out, recipe.bitsPerPixel);
     } else {
         put32(out, width);
-        put32(out, std::uint32_t(spec.height));
-        put16(out, spec.planes);
-        put16(out, spec.bitsPerPixel);
-        put32(out, spec.compression);
+        put32(out, std::uint32_t(recipe.height));
+        put16(out, recipe.planes);
+        put16(out, recipe.bitsPerPixel);
+        put32(out, recipe.compression);
         put32(out, std::uint32_t(rowBytes * rows));
         put32(out, 2835);
         put32(out, 2835);
-        put32(out, spec.colorsUsed.value_or(std::uint32_t(spec.palette.size())));
+        put32(out, recipe.colorsUsed.value_or(std::uint32_t(recipe.palette.size())));
         put32(out, 0);
         out.resize(headersEnd, 0); // V4/V5 fields: zero (no masks, no colour space)
     }
-    for (const auto& e : spec.palette) {
+    for (const auto& e : recipe.palette) {
         out.insert(out.end(), { e.blue, e.green, e.red });
         if (!core)
             out.push_back(0);
@@ -119,14 +120,14 @@ inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec)
     // An offset inside the headers or the palette leaves them whole: the rows follow them.
     out.resize(std::max<std::size_t>(out.size(), offset), 0);
 
-    const auto written = std::uint32_t(spec.rowsWritten.value_or(std::int32_t(rows)));
+    const auto written = std::uint32_t(recipe.rowsWritten.value_or(std::int32_t(rows)));
     for (std::uint32_t fileRow = 0; fileRow < written; ++fileRow) {
-        const std::uint32_t y = spec.height < 0 ? fileRow : rows - 1 - fileRow;
+        const std::uint32_t y = recipe.height < 0 ? fileRow : rows - 1 - fileRow;
         std::vector<std::uint8_t> row(rowBytes, 0);
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint32_t value
-                = spec.pixels.empty() ? 0 : spec.pixels[std::size_t(y) * width + x];
-            const unsigned bits = spec.bitsPerPixel;
+                = recipe.pixels.empty() ? 0 : recipe.pixels[std::size_t(y) * width + x];
+            const unsigned bits = recipe.bitsPerPixel;
             if (bits <= 8 && 8 % bits == 0) {
                 const std::size_t bit = std::size_t(x) * bits;
                 row[bit / 8] |= std::uint8_t(value << (8 - bits - bit % 8));

@@ -16,34 +16,34 @@
 namespace qel {
 namespace {
 
-    using test::BmpSpec;
+    using test::BmpRecipe;
     using test::buildBmp;
     using test::greyRamp;
 
     // Random indices below the palette's size, top row first.
-    std::vector<std::uint32_t> randomIndices(const BmpSpec& spec, std::uint32_t seed)
+    std::vector<std::uint32_t> randomIndices(const BmpRecipe& recipe, std::uint32_t seed)
     {
         std::mt19937 random(seed);
-        const std::size_t rows = std::size_t(std::abs(std::int64_t(spec.height)));
-        std::vector<std::uint32_t> pixels(std::size_t(spec.width) * rows);
-        const auto limit = std::uint32_t(spec.palette.size());
+        const std::size_t rows = std::size_t(std::abs(std::int64_t(recipe.height)));
+        std::vector<std::uint32_t> pixels(std::size_t(recipe.width) * rows);
+        const auto limit = std::uint32_t(recipe.palette.size());
         for (auto& p : pixels)
             p = random() % limit;
         return pixels;
     }
 
-    // The 8-bit grey image that a grey spec shows.
-    ImageData expectedGrey(const BmpSpec& spec)
+    // The 8-bit grey image that a grey recipe shows.
+    ImageData expectedGrey(const BmpRecipe& recipe)
     {
-        ImageData image(spec.width, std::abs(spec.height), 8, 0);
+        ImageData image(recipe.width, std::abs(recipe.height), 8, 0);
         for (std::size_t i = 0; i < image.byteCount(); ++i)
-            image.bytes()[i] = spec.palette[spec.pixels[i]].red;
+            image.bytes()[i] = recipe.palette[recipe.pixels[i]].red;
         return image;
     }
 
     struct GreyCase {
         const char* name;
-        std::function<void(BmpSpec&)> shape;
+        std::function<void(BmpRecipe&)> shape;
         bool qtReads = true; // Qt wants a full palette after an OS/2 core header
     };
 
@@ -52,15 +52,15 @@ namespace {
         *out << c.name;
     }
 
-    BmpSpec greySpec(const GreyCase& c)
+    BmpRecipe greyRecipe(const GreyCase& c)
     {
-        BmpSpec spec;
-        spec.width = 13;
-        spec.height = 5;
-        spec.palette = greyRamp(256);
-        c.shape(spec);
-        spec.pixels = randomIndices(spec, 7);
-        return spec;
+        BmpRecipe recipe;
+        recipe.width = 13;
+        recipe.height = 5;
+        recipe.palette = greyRamp(256);
+        c.shape(recipe);
+        recipe.pixels = randomIndices(recipe, 7);
+        return recipe;
     }
 
     std::vector<PaletteEntry> shuffledGreys(int count, std::uint32_t seed)
@@ -73,35 +73,35 @@ namespace {
     std::vector<GreyCase> greyCases()
     {
         std::vector<GreyCase> cases = {
-            { "BottomUpIdentityRamp", [](BmpSpec&) {} },
-            { "TopDown", [](BmpSpec& s) { s.height = -s.height; } },
-            { "V4Header", [](BmpSpec& s) { s.infoHeaderSize = 108; } },
-            { "V5Header", [](BmpSpec& s) { s.infoHeaderSize = 124; } },
-            { "V5HeaderTopDown", [](BmpSpec& s) { s.infoHeaderSize = 124, s.height = -9; } },
-            { "Os2CoreHeader", [](BmpSpec& s) { s.infoHeaderSize = 12; } },
+            { "BottomUpIdentityRamp", [](BmpRecipe&) {} },
+            { "TopDown", [](BmpRecipe& s) { s.height = -s.height; } },
+            { "V4Header", [](BmpRecipe& s) { s.infoHeaderSize = 108; } },
+            { "V5Header", [](BmpRecipe& s) { s.infoHeaderSize = 124; } },
+            { "V5HeaderTopDown", [](BmpRecipe& s) { s.infoHeaderSize = 124, s.height = -9; } },
+            { "Os2CoreHeader", [](BmpRecipe& s) { s.infoHeaderSize = 12; } },
             { "Os2CoreHeaderSmallPalette",
-                [](BmpSpec& s) { s.infoHeaderSize = 12, s.palette = shuffledGreys(40, 3); },
+                [](BmpRecipe& s) { s.infoHeaderSize = 12, s.palette = shuffledGreys(40, 3); },
                 false },
-            { "ColorsUsedZeroMeans256", [](BmpSpec& s) { s.colorsUsed = 0; } },
-            { "ShuffledPalette", [](BmpSpec& s) { s.palette = shuffledGreys(256, 1); } },
-            { "SeventeenEntries", [](BmpSpec& s) { s.palette = shuffledGreys(17, 2); } },
+            { "ColorsUsedZeroMeans256", [](BmpRecipe& s) { s.colorsUsed = 0; } },
+            { "ShuffledPalette", [](BmpRecipe& s) { s.palette = shuffledGreys(256, 1); } },
+            { "SeventeenEntries", [](BmpRecipe& s) { s.palette = shuffledGreys(17, 2); } },
             { "OneEntry",
-                [](BmpSpec& s) {
+                [](BmpRecipe& s) {
                     s.palette = { { 77, 77, 77 } };
                 } },
             { "OnlyTwoLevels",
-                [](BmpSpec& s) {
+                [](BmpRecipe& s) {
                     s.palette = { { 0, 0, 0 }, { 255, 255, 255 } };
                 } },
-            { "GapBeforePixels", [](BmpSpec& s) { s.pixelOffset = 14 + 40 + 1024 + 333; } },
-            { "OnePixel", [](BmpSpec& s) { s.width = 1, s.height = 1; } },
-            { "WidestRow", [](BmpSpec& s) { s.width = maxBmpSide, s.height = 1; } },
-            { "TallestColumn", [](BmpSpec& s) { s.width = 1, s.height = -maxBmpSide; } },
+            { "GapBeforePixels", [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 1024 + 333; } },
+            { "OnePixel", [](BmpRecipe& s) { s.width = 1, s.height = 1; } },
+            { "WidestRow", [](BmpRecipe& s) { s.width = maxBmpSide, s.height = 1; } },
+            { "TallestColumn", [](BmpRecipe& s) { s.width = 1, s.height = -maxBmpSide; } },
         };
         for (int width = 1; width <= 8; ++width) { // every padding of a row to 4 bytes
             static const char* names[] = { "Width1", "Width2", "Width3", "Width4", "Width5",
                 "Width6", "Width7", "Width8" };
-            cases.push_back({ names[width - 1], [width](BmpSpec& s) { s.width = width; } });
+            cases.push_back({ names[width - 1], [width](BmpRecipe& s) { s.width = width; } });
         }
         return cases;
     }
@@ -110,12 +110,12 @@ namespace {
 
     TEST_P(BmpGreyVariant, LoadsAsGreyWithThePaletteLevels)
     {
-        const BmpSpec spec = greySpec(GetParam());
-        const auto file = buildBmp(spec);
+        const BmpRecipe recipe = greyRecipe(GetParam());
+        const auto file = buildBmp(recipe);
         ImageData image;
         ASSERT_EQ(decodeBmp(file, image), BmpError::Success);
         EXPECT_TRUE(image.isGrey8());
-        EXPECT_EQ(image, expectedGrey(spec));
+        EXPECT_EQ(image, expectedGrey(recipe));
         if (GetParam().qtReads) {
             EXPECT_TRUE(test::sameAsQt(test::readWithQt(file), image));
         }
@@ -141,13 +141,13 @@ namespace {
 
     struct RefusalCase {
         const char* name;
-        std::function<void(BmpSpec&)> shape;
+        std::function<void(BmpRecipe&)> shape;
         BmpError code;
     };
 
     // Files that claim a huge image carry no rows: the reader must see from the length alone
     // that they cannot hold it.
-    void huge(BmpSpec& s, std::int32_t width, std::int32_t height)
+    void huge(BmpRecipe& s, std::int32_t width, std::int32_t height)
     {
         s.width = width;
         s.height = height;
@@ -155,44 +155,46 @@ namespace {
     }
 
     const RefusalCase refusals[] = {
-        { "Claims60000x60000", [](BmpSpec& s) { huge(s, 60000, 60000); }, BmpError::TooLarge },
-        { "Claims60000xMinus60000", [](BmpSpec& s) { huge(s, 60000, -60000); },
+        { "Claims60000x60000", [](BmpRecipe& s) { huge(s, 60000, 60000); }, BmpError::TooLarge },
+        { "Claims60000xMinus60000", [](BmpRecipe& s) { huge(s, 60000, -60000); },
             BmpError::TooLarge },
-        { "Claims65535x65535", [](BmpSpec& s) { huge(s, 65535, 65535); }, BmpError::TooLarge },
-        { "Claims16385Wide", [](BmpSpec& s) { huge(s, 16385, 1); }, BmpError::TooLarge },
-        { "HeightIntMin", [](BmpSpec& s) { huge(s, 10, INT_MIN); }, BmpError::TooLarge },
-        { "Claims16384x16384In5KB", [](BmpSpec& s) { huge(s, 16384, 16384), s.rowsWritten = 0; },
+        { "Claims65535x65535", [](BmpRecipe& s) { huge(s, 65535, 65535); }, BmpError::TooLarge },
+        { "Claims16385Wide", [](BmpRecipe& s) { huge(s, 16385, 1); }, BmpError::TooLarge },
+        { "HeightIntMin", [](BmpRecipe& s) { huge(s, 10, INT_MIN); }, BmpError::TooLarge },
+        { "Claims16384x16384In5KB", [](BmpRecipe& s) { huge(s, 16384, 16384), s.rowsWritten = 0; },
             BmpError::Truncated },
-        { "WidthMinusOne", [](BmpSpec& s) { huge(s, -1, 64); }, BmpError::CorruptHeader },
-        { "WidthZero", [](BmpSpec& s) { huge(s, 0, 64); }, BmpError::CorruptHeader },
-        { "HeightZero", [](BmpSpec& s) { huge(s, 64, 0); }, BmpError::CorruptHeader },
-        { "ColorsUsed257", [](BmpSpec& s) { s.colorsUsed = 257; }, BmpError::CorruptHeader },
-        { "ColorsUsedAllOnes", [](BmpSpec& s) { s.colorsUsed = 0xFFFFFFFF; },
+        { "WidthMinusOne", [](BmpRecipe& s) { huge(s, -1, 64); }, BmpError::CorruptHeader },
+        { "WidthZero", [](BmpRecipe& s) { huge(s, 0, 64); }, BmpError::CorruptHeader },
+        { "HeightZero", [](BmpRecipe& s) { huge(s, 64, 0); }, BmpError::CorruptHeader },
+        { "ColorsUsed257", [](BmpRecipe& s) { s.colorsUsed = 257; }, BmpError::CorruptHeader },
+        { "ColorsUsedAllOnes", [](BmpRecipe& s) { s.colorsUsed = 0xFFFFFFFF; },
             BmpError::CorruptHeader },
-        { "PaletteOverlapsPixels", [](BmpSpec& s) { s.pixelOffset = 14 + 40 + 4 * 100; },
+        { "PaletteOverlapsPixels", [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 4 * 100; },
             BmpError::CorruptHeader },
-        { "OffsetInsideHeader", [](BmpSpec& s) { s.pixelOffset = 30; }, BmpError::CorruptHeader },
-        { "OffsetZero", [](BmpSpec& s) { s.pixelOffset = 0; }, BmpError::CorruptHeader },
-        { "OffsetPastEnd", [](BmpSpec& s) { s.offsetField = 0x7FFFFFF0; }, BmpError::Truncated },
-        { "LastRowMissing", [](BmpSpec& s) { s.rowsWritten = 4; }, BmpError::Truncated },
-        { "TwoPlanes", [](BmpSpec& s) { s.planes = 2; }, BmpError::CorruptHeader },
-        { "ThreeBitsPerPixel", [](BmpSpec& s) { s.bitsPerPixel = 3; }, BmpError::CorruptHeader },
-        { "HeaderSize66", [](BmpSpec& s) { s.infoHeaderSize = 66; }, BmpError::CorruptHeader },
-        { "UnknownCompression", [](BmpSpec& s) { s.compression = 99; }, BmpError::CorruptHeader },
-        { "Rle8", [](BmpSpec& s) { s.compression = 1; }, BmpError::UnsupportedVariant },
-        { "SixteenBits", [](BmpSpec& s) { s.bitsPerPixel = 16, s.palette.clear(); },
+        { "OffsetInsideHeader", [](BmpRecipe& s) { s.pixelOffset = 30; }, BmpError::CorruptHeader },
+        { "OffsetZero", [](BmpRecipe& s) { s.pixelOffset = 0; }, BmpError::CorruptHeader },
+        { "OffsetPastEnd", [](BmpRecipe& s) { s.offsetField = 0x7FFFFFF0; }, BmpError::Truncated },
+        { "LastRowMissing", [](BmpRecipe& s) { s.rowsWritten = 4; }, BmpError::Truncated },
+        { "TwoPlanes", [](BmpRecipe& s) { s.planes = 2; }, BmpError::CorruptHeader },
+        { "ThreeBitsPerPixel", [](BmpRecipe& s) { s.bitsPerPixel = 3; }, BmpError::CorruptHeader },
+        { "HeaderSize66", [](BmpRecipe& s) { s.infoHeaderSize = 66; }, BmpError::CorruptHeader },
+        { "UnknownCompression", [](BmpRecipe& s) { s.compression = 99; }, BmpError::CorruptHeader },
+        { "Rle8", [](BmpRecipe& s) { s.compression = 1; }, BmpError::UnsupportedVariant },
+        { "SixteenBits", [](BmpRecipe& s) { s.bitsPerPixel = 16, s.palette.clear(); },
             BmpError::UnsupportedVariant },
         { "IndexBeyondPalette",
-            [](BmpSpec& s) { s.palette = greyRamp(16), s.pixels.assign(65, 3), s.pixels[64] = 16; },
+            [](BmpRecipe& s) {
+                s.palette = greyRamp(16), s.pixels.assign(65, 3), s.pixels[64] = 16;
+            },
             BmpError::PaletteIndexOutOfRange },
         { "FourBitIndexBeyondPalette",
-            [](BmpSpec& s) {
+            [](BmpRecipe& s) {
                 s.bitsPerPixel = 4, s.palette = greyRamp(5), s.pixels.assign(65, 4),
                 s.pixels[7] = 5;
             },
             BmpError::PaletteIndexOutOfRange },
         { "OneEntryTwoLevelWithIndexOne",
-            [](BmpSpec& s) {
+            [](BmpRecipe& s) {
                 s.bitsPerPixel = 1, s.palette = greyRamp(1), s.pixels.assign(65, 0),
                 s.pixels[64] = 1;
             },
@@ -208,12 +210,12 @@ namespace {
 
     TEST_P(BmpRefusal, IsRefusedWithItsCodeWithoutAllocating)
     {
-        BmpSpec spec;
-        spec.width = 13;
-        spec.height = 5;
-        spec.palette = greyRamp(256);
-        GetParam().shape(spec);
-        const auto file = buildBmp(spec);
+        BmpRecipe recipe;
+        recipe.width = 13;
+        recipe.height = 5;
+        recipe.palette = greyRamp(256);
+        GetParam().shape(recipe);
+        const auto file = buildBmp(recipe);
         ASSERT_LT(file.size(), 20000u);
 
         const long before = peakResidentKilobytes();
@@ -250,22 +252,22 @@ namespace {
     {
         for (std::int32_t width : { 1, 7, 8, 9, 31, 63, 64, 65, 70, 130 }) {
             for (bool whiteFirst : { false, true }) {
-                BmpSpec spec;
-                spec.width = width;
-                spec.height = 3;
-                spec.bitsPerPixel = 1;
-                spec.palette = { { 20, 20, 20 }, { 230, 230, 230 } };
+                BmpRecipe recipe;
+                recipe.width = width;
+                recipe.height = 3;
+                recipe.bitsPerPixel = 1;
+                recipe.palette = { { 20, 20, 20 }, { 230, 230, 230 } };
                 if (whiteFirst)
-                    std::swap(spec.palette[0], spec.palette[1]);
-                spec.pixels = randomIndices(spec, std::uint32_t(width));
+                    std::swap(recipe.palette[0], recipe.palette[1]);
+                recipe.pixels = randomIndices(recipe, std::uint32_t(width));
                 ImageData image;
-                ASSERT_EQ(decodeBmp(buildBmp(spec), image), BmpError::Success);
+                ASSERT_EQ(decodeBmp(buildBmp(recipe), image), BmpError::Success);
                 ASSERT_EQ(image.bitsPerPixel(), 1);
                 ImageData expected(width, 3, 1, 0);
                 for (std::int32_t y = 0; y < 3; ++y)
                     for (std::int32_t x = 0; x < width; ++x)
                         expected.setBit(
-                            x, y, (spec.pixels[std::size_t(y * width + x)] == 1) != whiteFirst);
+                            x, y, (recipe.pixels[std::size_t(y * width + x)] == 1) != whiteFirst);
                 EXPECT_EQ(image, expected) << "width " << width << " white first " << whiteFirst;
             }
         }
@@ -274,14 +276,14 @@ namespace {
     TEST(BmpTwoLevel, EqualEntriesKeepTheirTone)
     {
         for (std::uint8_t level : { std::uint8_t(10), std::uint8_t(200) }) {
-            BmpSpec spec;
-            spec.width = 9;
-            spec.height = 2;
-            spec.bitsPerPixel = 1;
-            spec.palette = { { level, level, level }, { level, level, level } };
-            spec.pixels = randomIndices(spec, 5);
+            BmpRecipe recipe;
+            recipe.width = 9;
+            recipe.height = 2;
+            recipe.bitsPerPixel = 1;
+            recipe.palette = { { level, level, level }, { level, level, level } };
+            recipe.pixels = randomIndices(recipe, 5);
             ImageData image;
-            ASSERT_EQ(decodeBmp(buildBmp(spec), image), BmpError::Success);
+            ASSERT_EQ(decodeBmp(buildBmp(recipe), image), BmpError::Success);
             for (std::int32_t y = 0; y < 2; ++y)
                 for (std::int32_t x = 0; x < 9; ++x)
                     EXPECT_EQ(image.bit(x, y), level >= 128) << x << "," << y;
@@ -293,19 +295,19 @@ namespace {
     TEST(BmpPacked, TwoAndFourBitFilesBecomePaletteImages)
     {
         for (std::uint16_t bits : { std::uint16_t(2), std::uint16_t(4) }) {
-            BmpSpec spec;
-            spec.width = 11;
-            spec.height = 3;
-            spec.bitsPerPixel = bits;
-            spec.palette = greyRamp(bits == 2 ? 3 : 12);
-            spec.pixels = randomIndices(spec, bits);
+            BmpRecipe recipe;
+            recipe.width = 11;
+            recipe.height = 3;
+            recipe.bitsPerPixel = bits;
+            recipe.palette = greyRamp(bits == 2 ? 3 : 12);
+            recipe.pixels = randomIndices(recipe, bits);
             ImageData image;
-            ASSERT_EQ(decodeBmp(buildBmp(spec), image), BmpError::Success);
+            ASSERT_EQ(decodeBmp(buildBmp(recipe), image), BmpError::Success);
             EXPECT_EQ(image.bitsPerPixel(), 8);
             EXPECT_EQ(image.colorType(), 2);
-            EXPECT_EQ(image.palette(), spec.palette);
-            for (std::size_t i = 0; i < spec.pixels.size(); ++i)
-                ASSERT_EQ(image.bytes()[i], spec.pixels[i]) << bits << " bits, pixel " << i;
+            EXPECT_EQ(image.palette(), recipe.palette);
+            for (std::size_t i = 0; i < recipe.pixels.size(); ++i)
+                ASSERT_EQ(image.bytes()[i], recipe.pixels[i]) << bits << " bits, pixel " << i;
         }
     }
 
