@@ -1,6 +1,5 @@
 // Load Image and Save Image with the real image buffer and bitmap codec on real files; the
 // dialogs and the operator are recording stand-ins, the display records what it was given.
-// DISABLED_ marks the cases that need the bitmap codec in place of its placeholder.
 
 #include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
@@ -102,7 +101,7 @@ bool isPreservationFailure(const QString& prompt)
         && prompt.endsWith(u')');
 }
 
-TEST(ImageFilesOnDisk, DISABLED_GreySamplesLoadAndShowWithoutMessage)
+TEST(ImageFilesOnDisk, GreySamplesLoadAndShowWithoutMessage)
 {
     for (const char16_t* name : {u"powder_dark_on_light.bmp", u"powder_light_on_dark.bmp",
              u"powder_fine_clusters.bmp", u"powder_coarse_uneven.bmp"}) {
@@ -118,7 +117,7 @@ TEST(ImageFilesOnDisk, DISABLED_GreySamplesLoadAndShowWithoutMessage)
     }
 }
 
-TEST(ImageFilesOnDisk, DISABLED_ColourFileGivesTheGreyMessageAndAGreyBufferOf512By480)
+TEST(ImageFilesOnDisk, ColourFileGivesTheGreyMessageAndAGreyBufferOf512By480)
 {
     FolderTree tree;
     QImage colour(40, 30, QImage::Format_RGB32);
@@ -155,7 +154,7 @@ TEST(ImageFilesOnDisk, TruncatedFileGivesTheReadingMessageThenTheGreyCheck)
     EXPECT_EQ(station.display->shown.width(), 512);
 }
 
-TEST(ImageFilesOnDisk, DISABLED_SaveWritesTheOriginalImageThatLoadsBackUnchanged)
+TEST(ImageFilesOnDisk, SaveWritesTheOriginalImageThatLoadsBackUnchanged)
 {
     FolderTree tree;
     RealFilesStation station;
