@@ -9,6 +9,8 @@
 #include "dialogs/frmFileLoad.h"
 #include "dialogs/frmFileSave.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -121,6 +123,54 @@ TEST_F(ImageFileDialogs, SecondSaveKeepsPatternAndExtensionAndStartsAfresh)
         window->cmdSaveImage_Click();
     }
     EXPECT_EQ(fileAccess->path, tree.path(QStringLiteral("app/second.bmp")).toStdString());
+}
+
+// Everything real but the operator: a sample picked in the open dialog is shown, and saved
+// under a typed name it reads back unchanged.
+TEST(ImageFileRoundTrip, SamplePickedLoadsAndSavesThroughTheRealDialogs)
+{
+    testing::FolderTree tree;
+    tree.makeFolder(QStringLiteral("app"));
+    ASSERT_TRUE(QFile::copy(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/powder_light_on_dark.bmp"),
+        tree.path(QStringLiteral("app/powder_light_on_dark.bmp"))));
+    FileDialogPlatform platform {[&] { return tree.path(QStringLiteral("app")); },
+        [&] { return std::vector<Volume> {tree.volume({})}; }};
+    testing::CallLog log;
+    auto recorder = std::make_unique<testing::RecordingOperator>(log);
+    testing::RecordingOperator* messages = recorder.get();
+    Surroundings surroundings;
+    auto load = std::make_unique<frmFileLoad>(*recorder, platform);
+    frmFileLoad* fileLoad = load.get();
+    auto save = std::make_unique<frmFileSave>(*recorder, platform);
+    frmFileSave* fileSave = save.get();
+    surroundings.messages = std::move(recorder);
+    surroundings.fileLoad = std::move(load);
+    surroundings.fileSave = std::move(save);
+    frmMain window(Components::standard(), std::move(surroundings));
+
+    whenModalShows([&](QWidget*) {
+        const frmFileLoad::Controls& c = fileLoad->controls();
+        ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("powder_light_on_dark.bmp")));
+        QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+    });
+    window.cmdLoadImage_Click();
+    ASSERT_TRUE(messages->messages.empty());
+    ASSERT_EQ(window.QelImageOrg.Width(), 512);
+
+    whenModalShows([&](QWidget*) {
+        QTest::keyClicks(fileSave->controls().txtFilename, QStringLiteral("copy"));
+        QTest::mouseClick(fileSave->controls().cmdOK, Qt::LeftButton);
+    });
+    window.cmdSaveImage_Click();
+    EXPECT_TRUE(messages->messages.empty());
+
+    QFile original(tree.path(QStringLiteral("app/powder_light_on_dark.bmp")));
+    QFile copy(tree.path(QStringLiteral("app/copy.bmp")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll()); // our writer wrote both
+    EXPECT_FALSE(testing::anyWindowShown());
 }
 
 } // namespace
