@@ -11,35 +11,35 @@ namespace qel {
 
 namespace {
 
-    bool isBlank(char c)
-    {
-        return c == ' ' || c == '\t';
-    }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty() && isBlank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && isBlank(text.back()))
-            text.remove_suffix(1);
-        return text;
-    }
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
 
-    // A comment starts with ";" or "#" at the beginning of the line or after a blank, so that a
-    // value such as "img#1.bmp" keeps its "#".
-    std::string_view withoutComment(std::string_view line)
-    {
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if ((line[i] == ';' || line[i] == '#') && (i == 0 || isBlank(line[i - 1])))
-                return line.substr(0, i);
-        }
-        return line;
+// A comment starts with ";" or "#" at the beginning of the line or after a blank, so that a
+// value such as "img#1.bmp" keeps its "#".
+std::string_view withoutComment(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((line[i] == ';' || line[i] == '#') && (i == 0 || isBlank(line[i - 1])))
+            return line.substr(0, i);
     }
+    return line;
+}
 
-    char lowerAscii(char c)
-    {
-        return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -106,7 +106,7 @@ IniFile IniFile::parse(std::string_view text)
                 return fail(lineNumber,
                     "section [" + std::string(name) + "] was already given on line "
                         + std::to_string(earlier->line));
-            file.m_sections.push_back({ std::string(name), lineNumber, {} });
+            file.m_sections.push_back({std::string(name), lineNumber, {}});
             continue;
         }
 
@@ -126,7 +126,7 @@ IniFile IniFile::parse(std::string_view text)
                 "key \"" + std::string(key) + "\" was already given on line "
                     + std::to_string(earlier->line));
         section.entries.push_back(
-            { std::string(key), std::string(trimmed(line.substr(equals + 1))), lineNumber });
+            {std::string(key), std::string(trimmed(line.substr(equals + 1))), lineNumber});
     }
     return file;
 }

@@ -20,7 +20,7 @@ using VideoStatus = std::optional<VideoFailure>;
 
 inline VideoStatus videoFailure(VideoError code, std::string reason)
 {
-    return VideoFailure { code, std::move(reason) };
+    return VideoFailure {code, std::move(reason)};
 }
 
 // Where the camera's frames come from: a GStreamer pipeline or a folder of bitmaps. A source

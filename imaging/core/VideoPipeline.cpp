@@ -11,65 +11,62 @@ namespace qel {
 
 namespace {
 
-    std::string quoted(std::string_view text)
-    {
-        return "\"" + std::string(text) + "\"";
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+GstClockTime nanoseconds(std::int32_t milliseconds)
+{
+    return GstClockTime(milliseconds) * GST_MSECOND;
+}
+
+// A class string such as "Source/Video" names a video source when both words are among its
+// slash-separated parts.
+bool isVideoSourceClass(std::string_view klass)
+{
+    bool source = false;
+    bool video = false;
+    while (!klass.empty()) {
+        const auto slash = klass.find('/');
+        const auto part = klass.substr(0, slash);
+        source = source || part == "Source";
+        video = video || part == "Video";
+        klass.remove_prefix(slash == std::string_view::npos ? klass.size() : slash + 1);
     }
+    return source && video;
+}
 
-    GstClockTime nanoseconds(std::int32_t milliseconds)
+std::string lowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+    return text;
+}
+
+// Unmaps a mapped video frame when it goes out of scope.
+class MappedFrame {
+public:
+    bool map(GstVideoInfo* info, GstBuffer* buffer)
     {
-        return GstClockTime(milliseconds) * GST_MSECOND;
+        m_mapped = gst_video_frame_map(&m_frame, info, buffer, GST_MAP_READ);
+        return m_mapped;
     }
-
-    // A class string such as "Source/Video" names a video source when both words are among its
-    // slash-separated parts.
-    bool isVideoSourceClass(std::string_view klass)
+    ~MappedFrame()
     {
-        bool source = false;
-        bool video = false;
-        while (!klass.empty()) {
-            const auto slash = klass.find('/');
-            const auto part = klass.substr(0, slash);
-            source = source || part == "Source";
-            video = video || part == "Video";
-            klass.remove_prefix(slash == std::string_view::npos ? klass.size() : slash + 1);
-        }
-        return source && video;
+        if (m_mapped)
+            gst_video_frame_unmap(&m_frame);
     }
-
-    std::string lowerAscii(std::string text)
+    const std::uint8_t* plane() const
     {
-        std::transform(text.begin(), text.end(), text.begin(),
-            [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-        return text;
+        return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&m_frame, 0));
     }
+    std::size_t stride() const { return std::size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&m_frame, 0)); }
 
-    // Unmaps a mapped video frame when it goes out of scope.
-    class MappedFrame {
-    public:
-        bool map(GstVideoInfo* info, GstBuffer* buffer)
-        {
-            m_mapped = gst_video_frame_map(&m_frame, info, buffer, GST_MAP_READ);
-            return m_mapped;
-        }
-        ~MappedFrame()
-        {
-            if (m_mapped)
-                gst_video_frame_unmap(&m_frame);
-        }
-        const std::uint8_t* plane() const
-        {
-            return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&m_frame, 0));
-        }
-        std::size_t stride() const
-        {
-            return std::size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&m_frame, 0));
-        }
-
-    private:
-        GstVideoFrame m_frame {};
-        bool m_mapped = false;
-    };
+private:
+    GstVideoFrame m_frame {};
+    bool m_mapped = false;
+};
 
 } // namespace
 
@@ -162,8 +159,8 @@ VideoStatus VideoPipeline::assemble()
     auto filter = make("capsfilter");
     m_sink = make("appsink");
     for (const auto& [element, factory] :
-        { std::pair { convert.get(), "videoconvert" }, std::pair { scale.get(), "videoscale" },
-            std::pair { filter.get(), "capsfilter" }, std::pair { m_sink.get(), "appsink" } }) {
+        {std::pair {convert.get(), "videoconvert"}, std::pair {scale.get(), "videoscale"},
+            std::pair {filter.get(), "capsfilter"}, std::pair {m_sink.get(), "appsink"}}) {
         if (!element)
             return videoFailure(VideoError::PipelineUnavailable,
                 std::string("GStreamer element ") + factory
@@ -182,7 +179,7 @@ VideoStatus VideoPipeline::assemble()
 
     m_pipeline = adoptElement(gst_pipeline_new("qel-camera"));
     auto* bin = GST_BIN(m_pipeline.get());
-    for (auto* element : { m_source.get(), convert.get(), scale.get(), filter.get(), m_sink.get() })
+    for (auto* element : {m_source.get(), convert.get(), scale.get(), filter.get(), m_sink.get()})
         gst_bin_add(bin, element);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
     if (!gst_element_link_many(
@@ -221,7 +218,7 @@ VideoStatus VideoPipeline::busError()
     if (!m_bus)
         return first;
     // Popping every message also keeps the bus from growing while nobody watches it.
-    while (const GstMessageRef message { gst_bus_pop(m_bus.get()) }) {
+    while (const GstMessageRef message {gst_bus_pop(m_bus.get())}) {
         if (GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_ERROR || first)
             continue;
         GError* rawError = nullptr;

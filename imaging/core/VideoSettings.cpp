@@ -9,25 +9,24 @@ namespace qel {
 
 namespace {
 
-    constexpr std::int32_t maxTimeoutMs = 600000; // ten minutes: anything longer is a typing slip
+constexpr std::int32_t maxTimeoutMs = 600000; // ten minutes: anything longer is a typing slip
 
-    VideoFailure settingError(const std::string& iniPath, int line, const std::string& why)
-    {
-        return { VideoError::ConfigSetting,
-            "\"" + iniPath + "\", line " + std::to_string(line) + ": " + why };
-    }
+VideoFailure settingError(const std::string& iniPath, int line, const std::string& why)
+{
+    return {VideoError::ConfigSetting,
+        "\"" + iniPath + "\", line " + std::to_string(line) + ": " + why};
+}
 
-    // A whole decimal number between low and high, nothing else.
-    std::optional<std::int32_t> numberIn(
-        const std::string& text, std::int32_t low, std::int32_t high)
-    {
-        std::int32_t value = 0;
-        const auto* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (error != std::errc() || stop != end || value < low || value > high)
-            return std::nullopt;
-        return value;
-    }
+// A whole decimal number between low and high, nothing else.
+std::optional<std::int32_t> numberIn(const std::string& text, std::int32_t low, std::int32_t high)
+{
+    std::int32_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
 
 } // namespace
 
@@ -38,13 +37,13 @@ std::variant<VideoSettings, VideoFailure> VideoSettings::load(const std::string&
     case IniFile::Status::Ok:
         return from(ini, iniPath);
     case IniFile::Status::FileMissing:
-        return VideoFailure { VideoError::ConfigFileMissing, ini.error() };
+        return VideoFailure {VideoError::ConfigFileMissing, ini.error()};
     case IniFile::Status::FileUnreadable:
-        return VideoFailure { VideoError::ConfigFileUnreadable, ini.error() };
+        return VideoFailure {VideoError::ConfigFileUnreadable, ini.error()};
     case IniFile::Status::SyntaxError:
         break;
     }
-    return VideoFailure { VideoError::ConfigSyntax, ini.error() };
+    return VideoFailure {VideoError::ConfigSyntax, ini.error()};
 }
 
 std::variant<VideoSettings, VideoFailure> VideoSettings::from(
@@ -63,8 +62,8 @@ std::variant<VideoSettings, VideoFailure> VideoSettings::from(
                 "unknown section [" + section.name + "] (expected [Video] and [Source])");
     }
     if (!video)
-        return VideoFailure { VideoError::ConfigSetting,
-            "\"" + iniPath + "\" has no [Video] section" };
+        return VideoFailure {
+            VideoError::ConfigSetting, "\"" + iniPath + "\" has no [Video] section"};
 
     const auto* source = video->find("Source");
     if (!source || source->value.empty())

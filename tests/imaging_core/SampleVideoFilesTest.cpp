@@ -10,50 +10,49 @@
 namespace qel {
 namespace {
 
-    const std::filesystem::path samples
-        = std::filesystem::path(QEL_SOURCE_DIR) / "samples" / "video";
+const std::filesystem::path samples = std::filesystem::path(QEL_SOURCE_DIR) / "samples" / "video";
 
-    TEST(SampleVideoFiles, AllReadWithoutError)
-    {
-        int files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(samples)) {
-            if (entry.path().extension() != ".ini")
-                continue;
-            ++files;
-            const auto loaded = VideoSettings::load(entry.path().string());
-            const auto* failure = std::get_if<VideoFailure>(&loaded);
-            EXPECT_EQ(failure, nullptr) << (failure ? failure->reason : "");
-        }
-        EXPECT_GE(files, 4);
+TEST(SampleVideoFiles, AllReadWithoutError)
+{
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(samples)) {
+        if (entry.path().extension() != ".ini")
+            continue;
+        ++files;
+        const auto loaded = VideoSettings::load(entry.path().string());
+        const auto* failure = std::get_if<VideoFailure>(&loaded);
+        EXPECT_EQ(failure, nullptr) << (failure ? failure->reason : "");
     }
+    EXPECT_GE(files, 4);
+}
 
-    TEST(SampleVideoFiles, TheReplayLooksForTheSampleImagesOneFolderUp)
-    {
-        const auto loaded = VideoSettings::load((samples / "replay-sample-images.ini").string());
-        ASSERT_TRUE(std::holds_alternative<VideoSettings>(loaded));
-        const auto& settings = std::get<VideoSettings>(loaded);
-        EXPECT_TRUE(settings.isReplay());
-        EXPECT_TRUE(std::filesystem::equivalent(settings.folder, samples.parent_path()))
-            << settings.folder;
-    }
+TEST(SampleVideoFiles, TheReplayLooksForTheSampleImagesOneFolderUp)
+{
+    const auto loaded = VideoSettings::load((samples / "replay-sample-images.ini").string());
+    ASSERT_TRUE(std::holds_alternative<VideoSettings>(loaded));
+    const auto& settings = std::get<VideoSettings>(loaded);
+    EXPECT_TRUE(settings.isReplay());
+    EXPECT_TRUE(std::filesystem::equivalent(settings.folder, samples.parent_path()))
+        << settings.folder;
+}
 
-    TEST(SampleVideoFiles, TheTestPatternOpensAndGivesFrames)
-    {
-        GstVideo camera;
-        MemoryImage image;
-        std::int32_t code = 1;
-        camera.ConfigFile((samples / "test-pattern.ini").string());
-        camera.Open();
-        camera.GetLastError(code);
-        ASSERT_EQ(code, 0) << camera.lastReason();
-        camera.PrepareImage(image);
-        camera.Grab(image);
-        camera.GetLastError(code);
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(image.Width(), 512);
-        EXPECT_EQ(image.Height(), 480);
-        camera.Close();
-    }
+TEST(SampleVideoFiles, TheTestPatternOpensAndGivesFrames)
+{
+    GstVideo camera;
+    MemoryImage image;
+    std::int32_t code = 1;
+    camera.ConfigFile((samples / "test-pattern.ini").string());
+    camera.Open();
+    camera.GetLastError(code);
+    ASSERT_EQ(code, 0) << camera.lastReason();
+    camera.PrepareImage(image);
+    camera.Grab(image);
+    camera.GetLastError(code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(image.Width(), 512);
+    EXPECT_EQ(image.Height(), 480);
+    camera.Close();
+}
 
 } // namespace
 } // namespace qel
