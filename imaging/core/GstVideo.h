@@ -37,9 +37,9 @@ enum class VideoError : std::int32_t {
     // Open: GStreamer cannot be initialised, or one of the elements the pipeline needs besides
     // the source (videoconvert, videoscale, capsfilter, appsink) is missing or cannot be linked.
     PipelineUnavailable = -10,
-    // Open: the pipeline did not start playing within Timeout (a missing or busy device, a
-    // format the source cannot give). Grab: the pipeline reported an error while running (a
-    // camera unplugged). The reason holds GStreamer's message.
+    // Open: the pipeline did not start playing within Timeout, and at least 5 s (a missing or
+    // busy device, a format the source cannot give). Grab: the pipeline reported an error while
+    // running (a camera unplugged). The reason holds GStreamer's message.
     DeviceFailure = -11,
     // Grab: no new frame arrived within Timeout.
     FrameTimeout = -12,
@@ -67,7 +67,7 @@ enum class VideoError : std::int32_t {
 //   Source=v4l2src      ; a GStreamer video source element, or "files" for a replay
 //   Width=512           ; size of the frames delivered to the image (default 512 x 480)
 //   Height=480
-//   Timeout=2000        ; ms to wait for the pipeline to play and for each frame (default 2000)
+//   Timeout=2000        ; ms to wait for each frame (default 2000); Open waits at least 5 s
 //   [Source]
 //   device=/dev/video0  ; properties of the source element, in GStreamer's notation
 //
