@@ -274,16 +274,23 @@ TEST_F(GstVideoTest, CloseStopsTheCamera)
     EXPECT_EQ(grab(camera, image), 0);
 }
 
-// The objects the leak tracer saw created and not yet finalised since its previous report.
-// Asked only while no pipeline runs: the tracer walks the objects without locking them.
-int liveGstObjects(GstTracer* leaks)
+// The objects the leak tracer saw created and not yet finalised since its previous report, as
+// the text of their entries. Asked only while no pipeline runs: the tracer walks the objects
+// without locking them.
+std::vector<std::string> liveGstObjects(GstTracer* leaks)
 {
     GstStructure* report = nullptr;
     g_signal_emit_by_name(leaks, "get-live-objects", &report);
-    const int count
-        = int(gst_value_list_get_size(gst_structure_get_value(report, "live-objects-list")));
+    const GValue* list = gst_structure_get_value(report, "live-objects-list");
+    std::vector<std::string> objects;
+    for (guint i = 0; i < gst_value_list_get_size(list); ++i) {
+        const GstStructure* entry = gst_value_get_structure(gst_value_list_get_value(list, i));
+        gchar* text = gst_structure_to_string(entry);
+        objects.emplace_back(text);
+        g_free(text);
+    }
     gst_structure_free(report);
-    return count;
+    return objects;
 }
 
 TEST_F(GstVideoTest, RepeatedOpenAndCloseLeaveNoGStreamerObjectAlive)
@@ -313,12 +320,15 @@ TEST_F(GstVideoTest, RepeatedOpenAndCloseLeaveNoGStreamerObjectAlive)
         ASSERT_EQ(open("[Video]\nSource=videotestsrc\nWidth=16\nHeight=16\n"), 0);
         camera.Close();
     }
-    EXPECT_EQ(liveGstObjects(leaks), 0);
+    // The threads of GStreamer's task pool drop their last reference to a stopped task a
+    // moment after the pipeline has stopped; this waits for them, as GStreamer's own tests do.
+    gst_task_cleanup_all();
+    EXPECT_EQ(liveGstObjects(leaks), std::vector<std::string> {});
 
     // The tracer does see a live element. GStreamer 1.22's report releases a reference of each
     // object it lists without having taken one, so the probe's reference is left to it.
     gst_object_ref_sink(gst_element_factory_make("videoconvert", nullptr));
-    EXPECT_GT(liveGstObjects(leaks), 0);
+    EXPECT_FALSE(liveGstObjects(leaks).empty());
     g_list_free_full(tracers, gst_object_unref);
 }
 
