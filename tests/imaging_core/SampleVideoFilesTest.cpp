@@ -1,6 +1,7 @@
 // The sample video configuration files that ship with the workstation stay valid.
 #include "imaging/core/GstVideo.h"
 #include "imaging/core/MemoryImage.h"
+#include "imaging/core/VideoReplay.h"
 #include "imaging/core/VideoSettings.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,31 @@ TEST(SampleVideoFiles, TheTestPatternOpensAndGivesFrames)
     EXPECT_EQ(image.Width(), 512);
     EXPECT_EQ(image.Height(), 480);
     camera.Close();
+}
+
+TEST(SampleVideoFiles, TheReplayPlaysEverySampleImage)
+{
+    int images = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(samples.parent_path()))
+        images += VideoReplay::matches("*.bmp", entry.path().filename().string()) ? 1 : 0;
+    if (images == 0)
+        GTEST_SKIP() << "no sample images in " << samples.parent_path();
+
+    GstVideo camera;
+    MemoryImage image;
+    std::int32_t code = 1;
+    camera.ConfigFile((samples / "replay-sample-images.ini").string());
+    camera.Open();
+    camera.GetLastError(code);
+    ASSERT_EQ(code, 0) << camera.lastReason();
+    for (int frame = 0; frame < images; ++frame) {
+        camera.PrepareImage(image);
+        camera.Grab(image);
+        const auto reason = camera.lastReason();
+        camera.GetLastError(code);
+        EXPECT_EQ(code, 0) << reason;
+        EXPECT_TRUE(image.data().isGrey8());
+    }
 }
 
 } // namespace
