@@ -33,6 +33,8 @@ std::uint64_t packSse2(const std::uint8_t* grey, __m128i threshold)
     return word;
 }
 
+} // namespace
+
 void binarizeRowSse2(const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width,
                      std::uint8_t threshold)
 {
@@ -48,6 +50,8 @@ void binarizeRowSse2(const std::uint8_t* grey, std::uint8_t* packed, std::int32_
     }
 }
 
+namespace {
+
 __attribute__((target("avx2"))) std::uint64_t packAvx2(const std::uint8_t* grey,
                                                         __m256i threshold)
 {
@@ -58,6 +62,8 @@ __attribute__((target("avx2"))) std::uint64_t packAvx2(const std::uint8_t* grey,
     return std::uint64_t(std::uint32_t(_mm256_movemask_epi8(lowMask)))
         | (std::uint64_t(std::uint32_t(_mm256_movemask_epi8(highMask))) << 32);
 }
+
+} // namespace
 
 __attribute__((target("avx2"))) void binarizeRowAvx2(const std::uint8_t* grey,
                                                       std::uint8_t* packed, std::int32_t width,
@@ -74,12 +80,19 @@ __attribute__((target("avx2"))) void binarizeRowAvx2(const std::uint8_t* grey,
     }
 }
 
+bool cpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+namespace {
+
 using RowFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t, std::uint8_t);
 
 RowFunction bestRowFunction()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? binarizeRowAvx2 : binarizeRowSse2;
+    return cpuHasAvx2() ? binarizeRowAvx2 : binarizeRowSse2;
 }
 
 } // namespace

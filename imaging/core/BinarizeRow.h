@@ -11,4 +11,12 @@ namespace qel {
 void binarizeRow(const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width,
                  std::uint8_t threshold);
 
+// The variants behind binarizeRow, for the tests to check each one. binarizeRowAvx2 may only
+// run where cpuHasAvx2() is true.
+void binarizeRowSse2(const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width,
+                     std::uint8_t threshold);
+void binarizeRowAvx2(const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width,
+                     std::uint8_t threshold);
+bool cpuHasAvx2();
+
 } // namespace qel
