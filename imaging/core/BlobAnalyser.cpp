@@ -150,14 +150,19 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const PixelWindow& window)
     for (std::size_t number = 0; number < m_kept.size(); ++number)
         m_cursor[number] = store.results[number].firstRun;
 
+    // Resolved once per label, so that each run costs one look-up.
+    m_numberOfLabel.resize(m_labeller.labelCount());
+    for (std::uint32_t label = 0; label < m_numberOfLabel.size(); ++label)
+        m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(label)];
+
     const auto& runs = m_labeller.runs();
     BlobRun* out = store.runs.data();
     for (std::int32_t row = 0; row < m_labeller.rowCount(); ++row) {
         const std::int32_t y = window.top + row;
-        const std::size_t end = m_labeller.rowStart(row + 1);
-        for (std::size_t i = m_labeller.rowStart(row); i < end; ++i) {
+        const std::size_t end = m_labeller.rowEnd(row);
+        for (std::size_t i = m_labeller.rowBegin(row); i < end; ++i) {
             const LabelledRun& run = runs[i];
-            const std::uint32_t number = m_numberOf[m_labeller.particleOf(run)];
+            const std::uint32_t number = m_numberOfLabel[run.label];
             if (number != notKept)
                 out[m_cursor[number]++] = BlobRun { y, run.first, run.last };
         }

@@ -62,6 +62,10 @@ void mergeInto(ParticleStatistics& into, const ParticleStatistics& from)
     into.sumOfY += from.sumOfY;
 }
 
+// Closes every row of the run table (and stands for the empty row above the first one), so that
+// the joining loops stop at a row's end without a bound check: no run reaches it.
+constexpr LabelledRun rowEndMark { 1 << 30, 1 << 30, 0 };
+
 } // namespace
 
 void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
@@ -74,17 +78,19 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
 
     const std::int32_t rows = window.isEmpty() ? 0 : window.bottom - window.top + 1;
     m_rowStart.reserveMore(std::size_t(rows) + 1);
-    m_rowStart.appendReserved() = 0;
+    m_runs.reserveMore(1);
+    m_runs.appendReserved() = rowEndMark;
     const std::uint64_t invert = objectIsWhite ? 0 : ~std::uint64_t(0);
     std::size_t aboveBegin = 0;
     for (std::int32_t row = 0; row < rows; ++row) {
         const std::int32_t y = window.top + row;
         const std::size_t rowBegin = m_runs.size();
+        m_rowStart.appendReserved() = rowBegin;
         cutRowIntoRuns(image.row(y), window, invert);
-        joinToRowAbove(aboveBegin, rowBegin, rowBegin, y, order);
-        m_rowStart.appendReserved() = m_runs.size();
+        joinToRowAbove(aboveBegin, rowBegin, y, order);
         aboveBegin = rowBegin;
     }
+    m_rowStart.appendReserved() = m_runs.size();
     numberParticles();
 }
 
@@ -99,8 +105,8 @@ void RunLabeller::cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& win
     const std::uint64_t firstMask = ~std::uint64_t(0) << (window.left % 64);
     const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - window.right % 64);
 
-    // A row of n pixels holds at most (n + 1) / 2 runs.
-    m_runs.reserveMore(std::size_t(window.right - window.left + 2) / 2);
+    // A row of n pixels holds at most (n + 1) / 2 runs, and its end mark.
+    m_runs.reserveMore(std::size_t(window.right - window.left + 2) / 2 + 1);
     LabelledRun* out = m_runs.data() + m_runs.size();
     std::uint64_t carry = 0;
     bool inRun = false;
@@ -127,40 +133,37 @@ void RunLabeller::cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& win
     }
     if (inRun)
         *out++ = LabelledRun { start, window.right, 0 };
+    *out++ = rowEndMark;
     m_runs.setSize(std::size_t(out - m_runs.data()));
 }
 
-void RunLabeller::joinToRowAbove(std::size_t aboveBegin, std::size_t aboveEnd,
-                                 std::size_t rowBegin, std::int32_t y,
+// The runs above are visited once for the whole row: those that end left of a run's left
+// diagonal can touch no later run either, and only the last one that touches a run can also
+// touch the next.
+void RunLabeller::joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
                                  const BlobScanOrder& order)
 {
-    const std::size_t rowEnd = m_runs.size();
+    const std::size_t rowEnd = m_runs.size() - 1; // the row's end mark
     m_parent.reserveMore(rowEnd - rowBegin);
     m_statistics.reserveMore(rowEnd - rowBegin);
     LabelledRun* runs = m_runs.data();
-    std::size_t above = aboveBegin;
+    const LabelledRun* above = runs + aboveBegin;
     for (std::size_t i = rowBegin; i < rowEnd; ++i) {
         LabelledRun& run = runs[i];
-        // Runs above that end left of this run's left diagonal can touch no later run either.
-        while (above < aboveEnd && runs[above].last + 1 < run.first)
+        while (above->last + 1 < run.first)
             ++above;
-        constexpr std::uint32_t none = ~std::uint32_t(0);
-        std::uint32_t root = none;
-        std::size_t touching = above;
-        for (; touching < aboveEnd && runs[touching].first <= run.last + 1; ++touching) {
-            const std::uint32_t other = findRoot(runs[touching].label);
-            root = root == none ? other : unite(root, other);
-        }
-        // The last run above that touched may reach the next run of this row as well.
-        if (touching > above)
-            above = touching - 1;
-
         const std::uint32_t key = order.keyOfRun(y, run.first, run.last);
-        if (root == none) {
+        std::uint32_t root;
+        if (above->first > run.last + 1) {
             root = std::uint32_t(m_parent.size());
             m_parent.appendReserved() = root;
             m_statistics.appendReserved() = statisticsOfRun(y, run.first, run.last, key);
         } else {
+            root = findRoot(above->label);
+            while (above[1].first <= run.last + 1) {
+                ++above;
+                root = unite(root, findRoot(above->label));
+            }
             addRun(m_statistics[root], y, run.first, run.last, key);
         }
         run.label = root;

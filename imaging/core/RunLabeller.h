@@ -26,7 +26,7 @@ struct ParticleStatistics {
 struct LabelledRun {
     std::int32_t first = 0;
     std::int32_t last = 0;
-    std::uint32_t label = 0; // provisional label; RunLabeller::particleOf gives the particle
+    std::uint32_t label = 0; // provisional; RunLabeller::particleOfLabel gives the particle
 };
 
 // Finds the 8-connected particles of a two-level image inside a window, a machine word at a
@@ -57,24 +57,26 @@ public:
 
     // The particles, in raster order of their first pixel.
     const RunLabellerBuffer<ParticleStatistics>& particles() const { return m_statistics; }
-    // The runs of window row y - window.top: runs()[rowStart(row) .. rowStart(row + 1)).
+    // The runs of window row y - window.top: runs()[rowBegin(row) .. rowEnd(row)).
     const RunLabellerBuffer<LabelledRun>& runs() const { return m_runs; }
-    std::size_t rowStart(std::int32_t row) const { return m_rowStart[std::size_t(row)]; }
+    std::size_t rowBegin(std::int32_t row) const { return m_rowStart[std::size_t(row)]; }
+    std::size_t rowEnd(std::int32_t row) const { return m_rowStart[std::size_t(row) + 1] - 1; }
     std::int32_t rowCount() const { return std::int32_t(m_rowStart.size()) - 1; }
-    // The index into particles() of a run's particle.
-    std::uint32_t particleOf(const LabelledRun& run) const { return m_parent[run.label]; }
+    // The provisional labels, and the index into particles() of each one's particle.
+    std::size_t labelCount() const { return m_parent.size(); }
+    std::uint32_t particleOfLabel(std::uint32_t label) const { return m_parent[label]; }
 
 private:
     void cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window,
                         std::uint64_t invert);
-    void joinToRowAbove(std::size_t aboveBegin, std::size_t aboveEnd, std::size_t rowBegin,
-                        std::int32_t y, const BlobScanOrder& order);
+    void joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
+                        const BlobScanOrder& order);
     std::uint32_t findRoot(std::uint32_t label);
     std::uint32_t unite(std::uint32_t a, std::uint32_t b);
     void numberParticles();
 
-    RunLabellerBuffer<LabelledRun> m_runs;
-    RunLabellerBuffer<std::size_t> m_rowStart;
+    RunLabellerBuffer<LabelledRun> m_runs;     // row by row, each row closed by an end mark
+    RunLabellerBuffer<std::size_t> m_rowStart; // per window row, and one past the last
     RunLabellerBuffer<std::uint32_t> m_parent; // per provisional label
     // Per provisional label during the scan (valid at roots only), per particle afterwards.
     RunLabellerBuffer<ParticleStatistics> m_statistics;
