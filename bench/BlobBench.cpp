@@ -153,6 +153,10 @@ constexpr Algorithm algorithms[] = { { "SAUF", cv::CCL_SAUF },
 // Keeps every run's time (in milliseconds) by name, for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    RecordingReporter()
+        : ConsoleReporter(OO_Tabular) // plain text: the output goes into logs and the README
+    {
+    }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)

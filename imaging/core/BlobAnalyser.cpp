@@ -108,9 +108,14 @@ void BlobAnalyser::numberKeptParticles(const BlobScanOrder& order)
 {
     const auto& particles = m_labeller.particles();
     if (!order.isRasterScan()) {
-        std::sort(m_kept.begin(), m_kept.end(), [&particles](std::uint32_t a, std::uint32_t b) {
-            return particles[a].firstKey < particles[b].firstKey;
-        });
+        // Sorting the keys with their particle in one word keeps the comparisons off the
+        // particle table.
+        m_sortKeys.resize(m_kept.size());
+        for (std::size_t i = 0; i < m_kept.size(); ++i)
+            m_sortKeys[i] = std::uint64_t(particles[m_kept[i]].firstKey) << 32 | m_kept[i];
+        std::sort(m_sortKeys.begin(), m_sortKeys.end());
+        for (std::size_t i = 0; i < m_kept.size(); ++i)
+            m_kept[i] = std::uint32_t(m_sortKeys[i]);
     }
     m_numberOf.assign(particles.size(), notKept);
     for (std::uint32_t number = 0; number < m_kept.size(); ++number)

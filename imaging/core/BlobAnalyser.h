@@ -79,6 +79,7 @@ private:
 
     RunLabeller m_labeller;
     std::vector<std::uint32_t> m_kept;     // particle indices, in numbering order
+    std::vector<std::uint64_t> m_sortKeys; // first key and particle index, for sorting
     std::vector<std::uint32_t> m_numberOf;      // per particle: its number, or notKept
     std::vector<std::uint32_t> m_numberOfLabel; // the same per provisional label
     std::vector<std::uint32_t> m_cursor;        // per kept particle: where its next run goes
