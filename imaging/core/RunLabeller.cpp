@@ -162,7 +162,9 @@ void RunLabeller::joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, s
             root = findRoot(above->label);
             while (above[1].first <= run.last + 1) {
                 ++above;
-                root = unite(root, findRoot(above->label));
+                const std::uint32_t other = findRoot(above->label);
+                if (other != root)
+                    root = unite(root, other);
             }
             addRun(m_statistics[root], y, run.first, run.last, key);
         }
@@ -182,8 +184,6 @@ std::uint32_t RunLabeller::findRoot(std::uint32_t label)
 
 std::uint32_t RunLabeller::unite(std::uint32_t a, std::uint32_t b)
 {
-    if (a == b)
-        return a;
     const std::uint32_t kept = std::min(a, b);
     const std::uint32_t joined = std::max(a, b);
     m_parent[joined] = kept;

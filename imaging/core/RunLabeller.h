@@ -72,6 +72,7 @@ private:
     void joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
                         const BlobScanOrder& order);
     std::uint32_t findRoot(std::uint32_t label);
+    // Joins two distinct roots under the smaller one, which it returns.
     std::uint32_t unite(std::uint32_t a, std::uint32_t b);
     void numberParticles();
 
