@@ -9,8 +9,9 @@
 namespace qel {
 
 // A growable array of plain records for the labeller's hot loops. Unlike std::vector it hands
-// out room that is written through a raw pointer without being zero-filled first, and keeps its
-// memory when emptied, so repeated analyses allocate only when they need more than before.
+// out reserved room that the loops fill through a raw pointer, with one capacity check per row
+// instead of one per record, and it keeps its memory when emptied, so repeated analyses
+// allocate only when they need more than before.
 template <typename T>
 class RunLabellerBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
