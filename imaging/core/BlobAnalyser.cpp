@@ -85,7 +85,7 @@ std::int32_t BlobAnalyser::analyse(const ImageData& image)
     if (!m_store || m_store.use_count() > 1)
         m_store = std::make_shared<BlobResultStore>();
     fillResults(*m_store, order);
-    gatherRuns(*m_store, window);
+    gatherRuns(*m_store);
     return std::int32_t(m_kept.size());
 }
 
@@ -147,7 +147,7 @@ void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& orde
 
 // Runs go to their particle's slice in one pass over the run table; within a slice they stay in
 // raster order.
-void BlobAnalyser::gatherRuns(BlobResultStore& store, const PixelWindow& window)
+void BlobAnalyser::gatherRuns(BlobResultStore& store)
 {
     if (m_kept.empty())
         return;
@@ -160,18 +160,14 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const PixelWindow& window)
     for (std::uint32_t label = 0; label < m_numberOfLabel.size(); ++label)
         m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(label)];
 
-    const auto& runs = m_labeller.runs();
     BlobRun* out = store.runs.data();
-    for (std::int32_t row = 0; row < m_labeller.rowCount(); ++row) {
-        const std::int32_t y = window.top + row;
-        const std::size_t end = m_labeller.rowEnd(row);
-        for (std::size_t i = m_labeller.rowBegin(row); i < end; ++i) {
-            const LabelledRun& run = runs[i];
-            const std::uint32_t number = m_numberOfLabel[run.label];
-            if (number != notKept)
-                out[m_cursor[number]++] = BlobRun { y, run.first, run.last };
-        }
-    }
+    std::uint32_t* cursor = m_cursor.data();
+    const std::uint32_t* numberOfLabel = m_numberOfLabel.data();
+    m_labeller.forEachRun([&](std::int32_t y, const LabelledRun& run, std::uint32_t label) {
+        const std::uint32_t number = numberOfLabel[label];
+        if (number != notKept)
+            out[cursor[number]++] = BlobRun { y, run.first, run.last };
+    });
 }
 
 } // namespace qel

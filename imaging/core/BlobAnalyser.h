@@ -3,6 +3,7 @@
 #include "imaging/core/QelBlob.h"
 #include "imaging/core/RunLabeller.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,13 +59,21 @@ public:
     // The reserved first argument is ignored.
     void GetResults(std::int32_t reserved, QelBlobResults& results) override;
 
+    // Not part of QelBlob: how Execute may split large windows into stripes labelled in
+    // parallel (see RunLabeller::setStriping; threadCount 1 keeps it on the calling thread).
+    // The results do not depend on it.
+    void setStriping(std::int32_t threadCount, std::size_t minimumStripePixels)
+    {
+        m_labeller.setStriping(threadCount, minimumStripePixels);
+    }
+
 private:
     ErrorCode checkSettings() const;
     std::int32_t analyse(const ImageData& image);
     bool isKept(const ParticleStatistics& particle, const PixelWindow& window) const;
     void numberKeptParticles(const BlobScanOrder& order);
     void fillResults(BlobResultStore& store, const BlobScanOrder& order);
-    void gatherRuns(BlobResultStore& store, const PixelWindow& window);
+    void gatherRuns(BlobResultStore& store);
 
     std::int32_t m_windowTouch = 0;
     std::int32_t m_objectColor = 0;

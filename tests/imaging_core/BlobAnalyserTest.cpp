@@ -108,12 +108,37 @@ void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
     }
 }
 
+// Labelled on the calling thread, and cut into stripes of a row or more that threads label
+// apart and join at their borders.
+struct Analysers {
+    BlobAnalyser oneThread;
+    BlobAnalyser striped;
+    Analysers()
+    {
+        oneThread.setStriping(1, 1);
+        striped.setStriping(3, 1);
+    }
+};
+
+void expectBothMatchReference(Analysers& analysers, MemoryImage& image,
+                              const reference::Settings& s, const char* windowName)
+{
+    {
+        SCOPED_TRACE("one thread");
+        expectMatchesReference(analysers.oneThread, image, s, windowName);
+    }
+    if (::testing::Test::HasFatalFailure())
+        return;
+    SCOPED_TRACE("stripes");
+    expectMatchesReference(analysers.striped, image, s, windowName);
+}
+
 // Every colour, order, window and WindowTouch; area limits that keep everything, and limits
 // that sit just at and just beside the area of one particle.
 void expectMatchesReferenceEverywhere(const ImageData& data)
 {
     MemoryImage image(data);
-    BlobAnalyser analyser;
+    Analysers analysers;
     for (const NamedWindow& window : windowsFor(data.width(), data.height()))
         for (int colour = 0; colour <= 1; ++colour)
             for (int touch = 0; touch <= 1; ++touch) {
@@ -137,7 +162,7 @@ void expectMatchesReferenceEverywhere(const ImageData& data)
                         s.arrange = arrange;
                         s.minArea = minArea;
                         s.maxArea = maxArea;
-                        expectMatchesReference(analyser, image, s, window.name);
+                        expectBothMatchReference(analysers, image, s, window.name);
                         if (::testing::Test::HasFatalFailure())
                             return;
                     }
@@ -216,7 +241,7 @@ TEST(BlobAnalyserRandom, MatchesReferenceOnSeededImages)
     const int heights[] = { 1, 2, 17, 60 };
     const double densities[] = { 0.05, 0.3, 0.45, 0.6, 0.9 };
     std::uint32_t seed = 1;
-    BlobAnalyser analyser; // one analyser for all: its reused buffers must not leak between runs
+    Analysers analysers; // the same ones for all: their reused buffers must not leak between runs
     for (int w : widths)
         for (int h : heights)
             for (double density : densities) {
@@ -234,7 +259,7 @@ TEST(BlobAnalyserRandom, MatchesReferenceOnSeededImages)
                 s.maxArea = s.minArea + 1 + int(random() % 40);
                 const NamedWindow& window = windows[random() % windows.size()];
                 s.window = window.rect;
-                expectMatchesReference(analyser, image, s, window.name);
+                expectBothMatchReference(analysers, image, s, window.name);
                 if (HasFatalFailure())
                     return;
             }
