@@ -39,6 +39,7 @@ struct BenchImage {
     MemoryImage grey;
     MemoryImage binary;
     BlobAnalyser analyser;
+    BlobAnalyser analyserAllThreads;
 #ifdef QEL_BENCH_WITH_OPENCV
     cv::Mat foreground;
     cv::Mat labels;
@@ -53,6 +54,7 @@ std::vector<std::unique_ptr<BenchImage>> makeImages()
     auto add = [&](std::string name, ImageData grey) {
         auto image = std::make_unique<BenchImage>();
         image->name = std::move(name);
+        image->analyser.setStriping(1, 1);
         image->grey = MemoryImage(std::move(grey));
         ThresholdBinarizer().Binarize(image->grey, image->binary, threshold);
         images.push_back(std::move(image));
@@ -74,10 +76,11 @@ void binarize(benchmark::State& state, BenchImage* image)
     }
 }
 
-// Default settings (black particles, Arrange 0, MinArea 1, no window touch) on the whole image.
-void execute(benchmark::State& state, BenchImage* image)
+// Default settings (black particles, Arrange 0, MinArea 1, no window touch) on the whole image,
+// on the calling thread alone or with the default striping over the machine's threads.
+void execute(benchmark::State& state, BenchImage* image, bool allThreads)
 {
-    BlobAnalyser& analyser = image->analyser;
+    BlobAnalyser& analyser = allThreads ? image->analyserAllThreads : image->analyser;
     std::int32_t count = 0;
     for (auto _ : state) {
         analyser.Execute(image->binary, count);
@@ -188,7 +191,8 @@ void registerAll(const std::vector<std::unique_ptr<BenchImage>>& images)
         };
         timed(benchmark::RegisterBenchmark(("memcpy/" + n).c_str(), copyGrey, i));
         timed(benchmark::RegisterBenchmark(("binarize/" + n).c_str(), binarize, i));
-        timed(benchmark::RegisterBenchmark(("execute/" + n).c_str(), execute, i));
+        timed(benchmark::RegisterBenchmark(("execute/" + n).c_str(), execute, i, false));
+        timed(benchmark::RegisterBenchmark(("execute/mt/" + n).c_str(), execute, i, true));
 #ifdef QEL_BENCH_WITH_OPENCV
         timed(benchmark::RegisterBenchmark(("threshold/" + n).c_str(), opencvThreshold, i));
         for (const Algorithm& a : algorithms)
@@ -203,6 +207,8 @@ void registerAll(const std::vector<std::unique_ptr<BenchImage>>& images)
 void printRatios(const std::vector<std::unique_ptr<BenchImage>>& images,
                  const RecordingReporter& times)
 {
+    // "execute" in the ratio lines is Execute with one thread; with all threads it follows.
+    std::vector<double> executeAllThreads;
     for (const auto& image : images) {
         const std::string& n = image->name;
         double fastestOne = std::numeric_limits<double>::quiet_NaN();
@@ -215,12 +221,16 @@ void printRatios(const std::vector<std::unique_ptr<BenchImage>>& images,
                                                                  + "/mt/" + n));
         }
 #endif
-        const double execute = times.milliseconds("execute/" + n);
+        const double execute = times.milliseconds("execute/" + n); // one thread
         const double binarize = times.milliseconds("binarize/" + n);
         std::printf("ratio %s execute/opencv1t=%.3f execute/opencvmt=%.3f binarize/threshold=%.3f\n",
                     n.c_str(), execute / fastestOne, execute / fastestAll,
                     binarize / times.milliseconds("threshold/" + n));
+        executeAllThreads.push_back(times.milliseconds("execute/mt/" + n) / fastestAll);
     }
+    for (std::size_t k = 0; k < images.size(); ++k)
+        std::printf("all threads %s executemt/opencvmt=%.3f\n", images[k]->name.c_str(),
+                    executeAllThreads[k]);
 }
 
 } // namespace
