@@ -136,8 +136,8 @@ void opencvComponents(benchmark::State& state, BenchImage* image, int algorithm,
     const cv::Mat foreground = foregroundMat(image);
     int count = 0;
     for (auto _ : state) {
-        count = cv::connectedComponentsWithStats(foreground, image->labels, image->stats,
-                                                 image->centroids, 8, CV_32S, algorithm);
+        count = cv::connectedComponentsWithStats(
+            foreground, image->labels, image->stats, image->centroids, 8, CV_32S, algorithm);
         benchmark::DoNotOptimize(count);
     }
     state.counters["particles"] = count - 1; // label 0 is the background
@@ -148,9 +148,8 @@ struct Algorithm {
     const char* name;
     int flag;
 };
-constexpr Algorithm algorithms[] = { { "SAUF", cv::CCL_SAUF },
-                                     { "BBDT", cv::CCL_BBDT },
-                                     { "Spaghetti", cv::CCL_SPAGHETTI } };
+constexpr Algorithm algorithms[]
+    = {{"SAUF", cv::CCL_SAUF}, {"BBDT", cv::CCL_BBDT}, {"Spaghetti", cv::CCL_SPAGHETTI}};
 #endif
 
 // Keeps every run's time (in milliseconds) by name, for the ratio lines.
@@ -175,7 +174,6 @@ public:
                                              : found->second;
     }
 
-
 private:
     std::map<std::string, double> m_milliseconds;
 };
@@ -196,7 +194,7 @@ void registerAll(const std::vector<std::unique_ptr<BenchImage>>& images)
 #ifdef QEL_BENCH_WITH_OPENCV
         timed(benchmark::RegisterBenchmark(("threshold/" + n).c_str(), opencvThreshold, i));
         for (const Algorithm& a : algorithms)
-            for (bool all : { false, true })
+            for (bool all : {false, true})
                 timed(benchmark::RegisterBenchmark(
                     ("opencv/" + std::string(a.name) + (all ? "/mt/" : "/1t/") + n).c_str(),
                     opencvComponents, i, a.flag, all));
@@ -204,8 +202,8 @@ void registerAll(const std::vector<std::unique_ptr<BenchImage>>& images)
     }
 }
 
-void printRatios(const std::vector<std::unique_ptr<BenchImage>>& images,
-                 const RecordingReporter& times)
+void printRatios(
+    const std::vector<std::unique_ptr<BenchImage>>& images, const RecordingReporter& times)
 {
     // "execute" in the ratio lines is Execute with one thread; with all threads it follows.
     std::vector<double> executeAllThreads;
@@ -215,22 +213,23 @@ void printRatios(const std::vector<std::unique_ptr<BenchImage>>& images,
         double fastestAll = fastestOne;
 #ifdef QEL_BENCH_WITH_OPENCV
         for (const Algorithm& a : algorithms) {
-            fastestOne = std::fmin(fastestOne, times.milliseconds("opencv/" + std::string(a.name)
-                                                                 + "/1t/" + n));
-            fastestAll = std::fmin(fastestAll, times.milliseconds("opencv/" + std::string(a.name)
-                                                                 + "/mt/" + n));
+            fastestOne = std::fmin(
+                fastestOne, times.milliseconds("opencv/" + std::string(a.name) + "/1t/" + n));
+            fastestAll = std::fmin(
+                fastestAll, times.milliseconds("opencv/" + std::string(a.name) + "/mt/" + n));
         }
 #endif
         const double execute = times.milliseconds("execute/" + n); // one thread
         const double binarize = times.milliseconds("binarize/" + n);
-        std::printf("ratio %s execute/opencv1t=%.3f execute/opencvmt=%.3f binarize/threshold=%.3f\n",
-                    n.c_str(), execute / fastestOne, execute / fastestAll,
-                    binarize / times.milliseconds("threshold/" + n));
+        std::printf(
+            "ratio %s execute/opencv1t=%.3f execute/opencvmt=%.3f binarize/threshold=%.3f\n",
+            n.c_str(), execute / fastestOne, execute / fastestAll,
+            binarize / times.milliseconds("threshold/" + n));
         executeAllThreads.push_back(times.milliseconds("execute/mt/" + n) / fastestAll);
     }
     for (std::size_t k = 0; k < images.size(); ++k)
         std::printf("all threads %s executemt/opencvmt=%.3f\n", images[k]->name.c_str(),
-                    executeAllThreads[k]);
+            executeAllThreads[k]);
 }
 
 } // namespace

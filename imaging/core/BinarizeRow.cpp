@@ -6,7 +6,7 @@
 #include <immintrin.h>
 
 static_assert(std::endian::native == std::endian::little,
-              "two-level rows are little-endian words; the packing below relies on it");
+    "two-level rows are little-endian words; the packing below relies on it");
 
 namespace qel {
 
@@ -27,16 +27,15 @@ std::uint64_t packSse2(const std::uint8_t* grey, __m128i threshold)
     for (int part = 0; part < 4; ++part) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(grey + 16 * part));
         const __m128i atOrAbove = _mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v);
-        word |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(atOrAbove)) & 0xFFFFu)
-            << (16 * part);
+        word |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(atOrAbove)) & 0xFFFFu) << (16 * part);
     }
     return word;
 }
 
 } // namespace
 
-void binarizeRowSse2(const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width,
-                     std::uint8_t threshold)
+void binarizeRowSse2(
+    const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width, std::uint8_t threshold)
 {
     const __m128i t = _mm_set1_epi8(char(threshold));
     const std::int32_t wholeWords = width / 64;
@@ -52,8 +51,7 @@ void binarizeRowSse2(const std::uint8_t* grey, std::uint8_t* packed, std::int32_
 
 namespace {
 
-__attribute__((target("avx2"))) std::uint64_t packAvx2(const std::uint8_t* grey,
-                                                        __m256i threshold)
+__attribute__((target("avx2"))) std::uint64_t packAvx2(const std::uint8_t* grey, __m256i threshold)
 {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + 32));
@@ -65,9 +63,8 @@ __attribute__((target("avx2"))) std::uint64_t packAvx2(const std::uint8_t* grey,
 
 } // namespace
 
-__attribute__((target("avx2"))) void binarizeRowAvx2(const std::uint8_t* grey,
-                                                      std::uint8_t* packed, std::int32_t width,
-                                                      std::uint8_t threshold)
+__attribute__((target("avx2"))) void binarizeRowAvx2(
+    const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width, std::uint8_t threshold)
 {
     const __m256i t = _mm256_set1_epi8(char(threshold));
     const std::int32_t wholeWords = width / 64;
@@ -97,8 +94,8 @@ RowFunction bestRowFunction()
 
 } // namespace
 
-void binarizeRow(const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width,
-                 std::uint8_t threshold)
+void binarizeRow(
+    const std::uint8_t* grey, std::uint8_t* packed, std::int32_t width, std::uint8_t threshold)
 {
     // Chosen once; the function-local static is initialised thread-safely and never changes.
     static const RowFunction rowFunction = bestRowFunction();

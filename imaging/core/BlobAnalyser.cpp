@@ -166,7 +166,7 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store)
     m_labeller.forEachRun([&](std::int32_t y, const LabelledRun& run, std::uint32_t label) {
         const std::uint32_t number = numberOfLabel[label];
         if (number != notKept)
-            out[cursor[number]++] = BlobRun { y, run.first, run.last };
+            out[cursor[number]++] = BlobRun {y, run.first, run.last};
     });
 }
 

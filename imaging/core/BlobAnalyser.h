@@ -38,13 +38,13 @@ class BlobAnalyser final : public QelBlob {
 public:
     enum ErrorCode : std::int32_t {
         Success = 0,
-        MinAreaBelowOne = -1,          // MinArea < 1
-        MinAreaNotBelowMaxArea = -2,   // MinArea >= MaxArea
-        ArrangeOutOfRange = -3,        // Arrange outside 0..7
-        ObjectColorOutOfRange = -4,    // ObjectColor outside 0..1
-        WindowTouchOutOfRange = -5,    // WindowTouch outside 0..1
-        ImageNotTwoLevel = -6,         // the image's BitsPerPixel is not 1
-        MemoryExhausted = -7,          // the working buffers or the results could not grow
+        MinAreaBelowOne = -1, // MinArea < 1
+        MinAreaNotBelowMaxArea = -2, // MinArea >= MaxArea
+        ArrangeOutOfRange = -3, // Arrange outside 0..7
+        ObjectColorOutOfRange = -4, // ObjectColor outside 0..1
+        WindowTouchOutOfRange = -5, // WindowTouch outside 0..1
+        ImageNotTwoLevel = -6, // the image's BitsPerPixel is not 1
+        MemoryExhausted = -7, // the working buffers or the results could not grow
     };
 
     void WindowTouch(std::int32_t value) override { m_windowTouch = value; }
@@ -87,11 +87,11 @@ private:
     std::shared_ptr<BlobResultStore> m_store;
 
     RunLabeller m_labeller;
-    std::vector<std::uint32_t> m_kept;     // particle indices, in numbering order
+    std::vector<std::uint32_t> m_kept; // particle indices, in numbering order
     std::vector<std::uint64_t> m_sortKeys; // first key and particle index, for sorting
-    std::vector<std::uint32_t> m_numberOf;      // per particle: its number, or notKept
+    std::vector<std::uint32_t> m_numberOf; // per particle: its number, or notKept
     std::vector<std::uint32_t> m_numberOfLabel; // the same per provisional label
-    std::vector<std::uint32_t> m_cursor;        // per kept particle: where its next run goes
+    std::vector<std::uint32_t> m_cursor; // per kept particle: where its next run goes
 
     static QelRect wholeImage();
 };

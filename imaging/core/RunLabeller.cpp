@@ -8,7 +8,7 @@
 #include <thread>
 
 static_assert(std::endian::native == std::endian::little,
-              "two-level rows are little-endian words; the run cutting relies on it");
+    "two-level rows are little-endian words; the run cutting relies on it");
 
 namespace qel {
 
@@ -21,8 +21,8 @@ std::uint64_t loadWord(const std::uint8_t* row, std::int32_t index)
     return word;
 }
 
-void addRun(ParticleStatistics& s, std::int32_t y, std::int32_t first, std::int32_t last,
-            std::uint32_t key)
+void addRun(
+    ParticleStatistics& s, std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t key)
 {
     const std::int64_t length = last - first + 1;
     s.area += std::uint32_t(length);
@@ -35,8 +35,8 @@ void addRun(ParticleStatistics& s, std::int32_t y, std::int32_t first, std::int3
     s.sumOfY += std::int64_t(y) * length;
 }
 
-ParticleStatistics statisticsOfRun(std::int32_t y, std::int32_t first, std::int32_t last,
-                                   std::uint32_t key)
+ParticleStatistics statisticsOfRun(
+    std::int32_t y, std::int32_t first, std::int32_t last, std::uint32_t key)
 {
     const std::int64_t length = last - first + 1;
     ParticleStatistics s;
@@ -67,7 +67,7 @@ void mergeInto(ParticleStatistics& into, const ParticleStatistics& from)
 
 // Closes every row of the run table (and stands for the empty row above the first one), so that
 // the joining loops stop at a row's end without a bound check: no run reaches it.
-constexpr LabelledRun rowEndMark { 1 << 30, 1 << 30, 0 };
+constexpr LabelledRun rowEndMark {1 << 30, 1 << 30, 0};
 
 } // namespace
 
@@ -101,15 +101,13 @@ std::uint32_t RunLabeller::particleOfLabel(std::uint32_t label) const
 }
 
 void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
-                        const BlobScanOrder& order)
+    const BlobScanOrder& order)
 {
     const std::int32_t rows = window.isEmpty() ? 0 : window.bottom - window.top + 1;
-    const std::size_t pixels = window.isEmpty()
-        ? 0
-        : std::size_t(rows) * std::size_t(window.right - window.left + 1);
-    const std::size_t stripeCount = std::max<std::size_t>(
-        1, std::min({ pixels / m_minimumStripePixels, std::size_t(m_threadCount),
-                      std::size_t(rows) }));
+    const std::size_t pixels
+        = window.isEmpty() ? 0 : std::size_t(rows) * std::size_t(window.right - window.left + 1);
+    const std::size_t stripeCount = std::max<std::size_t>(1,
+        std::min({pixels / m_minimumStripePixels, std::size_t(m_threadCount), std::size_t(rows)}));
     while (m_stripes.size() < stripeCount)
         m_stripes.push_back(std::make_unique<Stripe>());
     m_stripesInUse = stripeCount;
@@ -167,7 +165,7 @@ void RunLabeller::joinStripes()
         for (std::size_t l = 0; l < count; ++l)
             all.parent.appendReserved() = stripe.labelOffset + stripe.parent[l];
         std::memcpy(all.statistics.data() + all.statistics.size(), stripe.statistics.data(),
-                    count * sizeof(ParticleStatistics));
+            count * sizeof(ParticleStatistics));
         all.statistics.setSize(all.statistics.size() + count);
     }
     for (std::size_t s = 0; s + 1 < m_stripesInUse; ++s)
@@ -199,7 +197,7 @@ void RunLabeller::joinStripeBorder(const Stripe& upper, const Stripe& lower)
 }
 
 void RunLabeller::Stripe::label(const ImageData& image, const PixelWindow& window,
-                                std::uint64_t invert, const BlobScanOrder& order)
+    std::uint64_t invert, const BlobScanOrder& order)
 {
     runs.clear();
     rowStart.clear();
@@ -226,8 +224,8 @@ void RunLabeller::Stripe::label(const ImageData& image, const PixelWindow& windo
 // A run starts where a pixel is set and its left neighbour is not, and ends before the next
 // pixel that is clear; both are the set bits of word ^ (word << 1 | carry), which alternate
 // start, end, start, ... so count-trailing-zeros walks them without looking at single pixels.
-void RunLabeller::Stripe::cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window,
-                                         std::uint64_t invert)
+void RunLabeller::Stripe::cutRowIntoRuns(
+    const std::uint8_t* row, const PixelWindow& window, std::uint64_t invert)
 {
     const std::int32_t firstWord = window.left / 64;
     const std::int32_t lastWord = window.right / 64;
@@ -255,13 +253,13 @@ void RunLabeller::Stripe::cutRowIntoRuns(const std::uint8_t* row, const PixelWin
             if (!inRun) {
                 start = at;
             } else {
-                *out++ = LabelledRun { start, at - 1, 0 };
+                *out++ = LabelledRun {start, at - 1, 0};
             }
             inRun = !inRun;
         }
     }
     if (inRun)
-        *out++ = LabelledRun { start, window.right, 0 };
+        *out++ = LabelledRun {start, window.right, 0};
     *out++ = rowEndMark;
     runs.setSize(std::size_t(out - runs.data()));
 }
@@ -269,8 +267,8 @@ void RunLabeller::Stripe::cutRowIntoRuns(const std::uint8_t* row, const PixelWin
 // The runs above are visited once for the whole row: those that end left of a run's left
 // diagonal can touch no later run either, and only the last one that touches a run can also
 // touch the next.
-void RunLabeller::Stripe::joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin,
-                                         std::int32_t y, const BlobScanOrder& order)
+void RunLabeller::Stripe::joinToRowAbove(
+    std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y, const BlobScanOrder& order)
 {
     const std::size_t rowEnd = runs.size() - 1; // the row's end mark
     parent.reserveMore(rowEnd - rowBegin);

@@ -14,15 +14,15 @@ namespace qel {
 
 // What the labeller gathers about one particle, during the scan.
 struct ParticleStatistics {
-    std::uint32_t area = 0;     // pixels
+    std::uint32_t area = 0; // pixels
     std::uint32_t runCount = 0; // horizontal runs
     std::uint32_t firstKey = 0; // smallest BlobScanOrder key of its pixels
-    std::int32_t left = 0;      // bounding box, inclusive
+    std::int32_t left = 0; // bounding box, inclusive
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
     std::int64_t sumOfDoubleX = 0; // sum of 2x over its pixels (runs have integer 2x sums)
-    std::int64_t sumOfY = 0;       // sum of y over its pixels
+    std::int64_t sumOfY = 0; // sum of y over its pixels
 };
 
 // One horizontal run of object pixels of a window row and its provisional label.
@@ -70,7 +70,7 @@ public:
     // inside the window (inclusive bounds, inside the image; an empty window finds nothing).
     // Throws std::bad_alloc when memory runs out.
     void label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
-               const BlobScanOrder& order);
+        const BlobScanOrder& order);
 
     // The particles, in raster order of their first pixel.
     const RunLabellerBuffer<ParticleStatistics>& particles() const;
@@ -80,8 +80,7 @@ public:
     std::uint32_t particleOfLabel(std::uint32_t label) const;
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label.
-    template <typename Visit>
-    void forEachRun(Visit&& visit) const;
+    template <typename Visit> void forEachRun(Visit&& visit) const;
 
 private:
     struct Stripe;
@@ -101,7 +100,7 @@ struct RunLabeller::Stripe {
     std::int32_t top = 0; // image rows
     std::int32_t bottom = -1;
     std::uint32_t labelOffset = 0; // of its first label among all stripes' labels
-    RunLabellerBuffer<LabelledRun> runs;     // row by row, each row closed by an end mark
+    RunLabellerBuffer<LabelledRun> runs; // row by row, each row closed by an end mark
     RunLabellerBuffer<std::size_t> rowStart; // per row, and one past the last
     RunLabellerBuffer<std::uint32_t> parent; // per provisional label
     // Per provisional label (valid at roots only); in stripe 0, per particle after numbering.
@@ -112,18 +111,16 @@ struct RunLabeller::Stripe {
     std::size_t rowEnd(std::int32_t row) const { return rowStart[std::size_t(row) + 1] - 1; }
 
     void label(const ImageData& image, const PixelWindow& window, std::uint64_t invert,
-               const BlobScanOrder& order);
-    void cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window,
-                        std::uint64_t invert);
-    void joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
-                        const BlobScanOrder& order);
+        const BlobScanOrder& order);
+    void cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window, std::uint64_t invert);
+    void joinToRowAbove(
+        std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y, const BlobScanOrder& order);
     std::uint32_t findRoot(std::uint32_t label);
     // Joins two distinct roots under the smaller one, which it returns.
     std::uint32_t unite(std::uint32_t a, std::uint32_t b);
 };
 
-template <typename Visit>
-void RunLabeller::forEachRun(Visit&& visit) const
+template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const
 {
     for (std::size_t s = 0; s < m_stripesInUse; ++s) {
         const Stripe& stripe = *m_stripes[s];

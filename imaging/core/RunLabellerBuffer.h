@@ -12,8 +12,7 @@ namespace qel {
 // out reserved room that the loops fill through a raw pointer, with one capacity check per row
 // instead of one per record, and it keeps its memory when emptied, so repeated analyses
 // allocate only when they need more than before.
-template <typename T>
-class RunLabellerBuffer {
+template <typename T> class RunLabellerBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
 public:

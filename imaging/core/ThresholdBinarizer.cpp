@@ -16,8 +16,8 @@ void binarizeInto(const ImageData& grey, ImageData& twoLevel, std::uint8_t thres
 
 } // namespace
 
-void ThresholdBinarizer::Binarize(const QelImage& source, QelImage& destination,
-                                  std::int32_t threshold)
+void ThresholdBinarizer::Binarize(
+    const QelImage& source, QelImage& destination, std::int32_t threshold)
 {
     const ImageData& grey = source.data();
     if (grey.bitsPerPixel() != 8)

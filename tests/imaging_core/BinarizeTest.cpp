@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace qel {
 namespace {
@@ -17,12 +17,12 @@ namespace {
 ImageData greyRamp(int width, int height, std::uint32_t seed)
 {
     std::mt19937 random(seed);
-    const int levels[] = { 0, 1, 2, 126, 127, 128, 129, 253, 254, 255 };
+    const int levels[] = {0, 1, 2, 126, 127, 128, 129, 253, 254, 255};
     ImageData image(width, height, 8, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.row(y)[x] = std::uint8_t(random() % 2 ? levels[random() % std::size(levels)]
-                                                        : random() % 256);
+            image.row(y)[x] = std::uint8_t(
+                random() % 2 ? levels[random() % std::size(levels)] : random() % 256);
     return image;
 }
 
@@ -48,9 +48,9 @@ TEST(Binarize, MatchesPlainLoopForEveryWidthAndThreshold)
     for (int width = 1; width <= 130; ++width) {
         MemoryImage source(greyRamp(width, 3, std::uint32_t(width)));
         const ImageData before = source.data();
-        for (int threshold : { 0, 1, 127, 128, 254, 255 }) {
-            SCOPED_TRACE("width " + std::to_string(width) + " threshold "
-                         + std::to_string(threshold));
+        for (int threshold : {0, 1, 127, 128, 254, 255}) {
+            SCOPED_TRACE(
+                "width " + std::to_string(width) + " threshold " + std::to_string(threshold));
             binarizer.Binarize(source, destination, threshold);
             expectBinarized(source.data(), destination.data(), threshold);
             ASSERT_EQ(source.data(), before);
@@ -65,19 +65,19 @@ TEST(Binarize, MatchesPlainLoopForEveryWidthAndThreshold)
 TEST(Binarize, EveryRowVariantMatchesPlainLoop)
 {
     using RowFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t, std::uint8_t);
-    std::vector<std::pair<const char*, RowFunction>> variants { { "sse2", binarizeRowSse2 } };
+    std::vector<std::pair<const char*, RowFunction>> variants {{"sse2", binarizeRowSse2}};
     if (cpuHasAvx2())
-        variants.push_back({ "avx2", binarizeRowAvx2 });
+        variants.push_back({"avx2", binarizeRowAvx2});
     for (const auto& [name, rowFunction] : variants)
         for (int width = 1; width <= 130; ++width) {
             const ImageData grey = greyRamp(width, 1, std::uint32_t(width + 1000));
-            for (int threshold : { 0, 1, 127, 128, 254, 255 }) {
+            for (int threshold : {0, 1, 127, 128, 254, 255}) {
                 const std::size_t words = std::size_t(width + 63) / 64;
                 std::vector<std::uint8_t> packed(8 * words + 8, 0xA5);
                 rowFunction(grey.row(0), packed.data(), width, std::uint8_t(threshold));
                 for (int x = 0; x < width; ++x)
-                    ASSERT_EQ((packed[std::size_t(x) / 8] >> (x % 8)) & 1,
-                              grey.row(0)[x] >= threshold)
+                    ASSERT_EQ(
+                        (packed[std::size_t(x) / 8] >> (x % 8)) & 1, grey.row(0)[x] >= threshold)
                         << name << " width " << width << " threshold " << threshold << " x " << x;
                 for (std::size_t x = std::size_t(width); x < 64 * words; ++x)
                     ASSERT_EQ((packed[x / 8] >> (x % 8)) & 1, 0) << name << " padding " << x;
@@ -126,8 +126,8 @@ TEST(Binarize, DestinationTakesTheSourceSize)
 {
     ThresholdBinarizer binarizer;
     MemoryImage source(greyRamp(65, 7, 5));
-    for (auto [w, h, bits] : { std::tuple { 512, 480, 8 }, { 65, 7, 8 }, { 3, 900, 1 },
-                               { 65, 7, 1 }, { 10, 10, 24 } }) {
+    for (auto [w, h, bits] :
+        {std::tuple {512, 480, 8}, {65, 7, 8}, {3, 900, 1}, {65, 7, 1}, {10, 10, 24}}) {
         ImageData shape(w, h, bits, bits == 8 ? 2 : 0);
         if (bits == 8)
             shape.palette().resize(3);
@@ -143,7 +143,7 @@ TEST(Binarize, SourceThatIsNot8BitLeavesTheDestinationUnchanged)
     ThresholdBinarizer binarizer;
     MemoryImage destination(greyRamp(9, 9, 1));
     const ImageData before = destination.data();
-    for (int bits : { 1, 24, 32 }) {
+    for (int bits : {1, 24, 32}) {
         MemoryImage source(ImageData(20, 4, bits, bits == 1 ? 0 : 1));
         binarizer.Binarize(source, destination, 100);
         EXPECT_EQ(destination.data(), before) << bits << "-bit source";

@@ -21,13 +21,13 @@ namespace {
 
 const ImageData& twoParticles()
 {
-    static const ImageData image = testimages::fromText({ "##...", "##..#", "....#" });
+    static const ImageData image = testimages::fromText({"##...", "##..#", "....#"});
     return image;
 }
 
 // One successful Execute first, so that a failure must also throw away earlier results.
-std::int32_t executeAfterSuccess(BlobAnalyser& analyser, MemoryImage& image,
-                                 const std::function<void(BlobAnalyser&)>& change)
+std::int32_t executeAfterSuccess(
+    BlobAnalyser& analyser, MemoryImage& image, const std::function<void(BlobAnalyser&)>& change)
 {
     MemoryImage good(twoParticles());
     analyser.ObjectColor(1);
@@ -76,31 +76,29 @@ TEST_P(BlobAnalyserError, ReportsItsCodeWithNoCountAndNoResults)
 }
 
 using Blob = BlobAnalyser;
-INSTANTIATE_TEST_SUITE_P(
-    Codes, BlobAnalyserError,
+INSTANTIATE_TEST_SUITE_P(Codes, BlobAnalyserError,
     ::testing::Values(
-        ErrorCase { "MinAreaZero", [](Blob& b) { b.MinArea(0); }, 1, Blob::MinAreaBelowOne },
-        ErrorCase { "MinAreaNegative", [](Blob& b) { b.MinArea(-5); }, 1, Blob::MinAreaBelowOne },
-        ErrorCase { "MinAreaEqualsMaxArea", [](Blob& b) { b.MinArea(7), b.MaxArea(7); }, 1,
-                    Blob::MinAreaNotBelowMaxArea },
-        ErrorCase { "MinAreaAboveMaxArea", [](Blob& b) { b.MinArea(8), b.MaxArea(7); }, 1,
-                    Blob::MinAreaNotBelowMaxArea },
-        ErrorCase { "ArrangeNegative", [](Blob& b) { b.Arrange(-1); }, 1,
-                    Blob::ArrangeOutOfRange },
-        ErrorCase { "ArrangeEight", [](Blob& b) { b.Arrange(8); }, 1, Blob::ArrangeOutOfRange },
-        ErrorCase { "ObjectColorTwo", [](Blob& b) { b.ObjectColor(2); }, 1,
-                    Blob::ObjectColorOutOfRange },
-        ErrorCase { "ObjectColorNegative", [](Blob& b) { b.ObjectColor(-1); }, 1,
-                    Blob::ObjectColorOutOfRange },
-        ErrorCase { "WindowTouchTwo", [](Blob& b) { b.WindowTouch(2); }, 1,
-                    Blob::WindowTouchOutOfRange },
-        ErrorCase { "WindowTouchNegative", [](Blob& b) { b.WindowTouch(-1); }, 1,
-                    Blob::WindowTouchOutOfRange },
+        ErrorCase {"MinAreaZero", [](Blob& b) { b.MinArea(0); }, 1, Blob::MinAreaBelowOne},
+        ErrorCase {"MinAreaNegative", [](Blob& b) { b.MinArea(-5); }, 1, Blob::MinAreaBelowOne},
+        ErrorCase {"MinAreaEqualsMaxArea", [](Blob& b) { b.MinArea(7), b.MaxArea(7); }, 1,
+            Blob::MinAreaNotBelowMaxArea},
+        ErrorCase {"MinAreaAboveMaxArea", [](Blob& b) { b.MinArea(8), b.MaxArea(7); }, 1,
+            Blob::MinAreaNotBelowMaxArea},
+        ErrorCase {"ArrangeNegative", [](Blob& b) { b.Arrange(-1); }, 1, Blob::ArrangeOutOfRange},
+        ErrorCase {"ArrangeEight", [](Blob& b) { b.Arrange(8); }, 1, Blob::ArrangeOutOfRange},
+        ErrorCase {
+            "ObjectColorTwo", [](Blob& b) { b.ObjectColor(2); }, 1, Blob::ObjectColorOutOfRange},
+        ErrorCase {"ObjectColorNegative", [](Blob& b) { b.ObjectColor(-1); }, 1,
+            Blob::ObjectColorOutOfRange},
+        ErrorCase {
+            "WindowTouchTwo", [](Blob& b) { b.WindowTouch(2); }, 1, Blob::WindowTouchOutOfRange},
+        ErrorCase {"WindowTouchNegative", [](Blob& b) { b.WindowTouch(-1); }, 1,
+            Blob::WindowTouchOutOfRange},
         // Several faults at once: the first in the documented list wins.
-        ErrorCase { "SettingsCheckedInListOrder", [](Blob& b) { b.Arrange(9), b.MinArea(0); }, 8,
-                    Blob::MinAreaBelowOne },
-        ErrorCase { "GreyImage", [](Blob&) {}, 8, Blob::ImageNotTwoLevel },
-        ErrorCase { "ColourImage", [](Blob&) {}, 24, Blob::ImageNotTwoLevel }),
+        ErrorCase {"SettingsCheckedInListOrder", [](Blob& b) { b.Arrange(9), b.MinArea(0); }, 8,
+            Blob::MinAreaBelowOne},
+        ErrorCase {"GreyImage", [](Blob&) {}, 8, Blob::ImageNotTwoLevel},
+        ErrorCase {"ColourImage", [](Blob&) {}, 24, Blob::ImageNotTwoLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -123,7 +121,7 @@ TEST(BlobAnalyserMemoryDeathTest, ExhaustedMemoryIsReportedNotThrown)
             std::fclose(statm);
         }
         const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(32) << 20);
-        const rlimit limit { cap, cap };
+        const rlimit limit {cap, cap};
         setrlimit(RLIMIT_AS, &limit);
         BlobAnalyser analyser;
         analyser.ObjectColor(1);
@@ -170,7 +168,7 @@ TEST(BlobAnalyserResults, CollectionKeepsItsResultsAcrossTheNextExecute)
     analyser.GetResults(0, held);
     ASSERT_EQ(held.Count(), 2);
 
-    MemoryImage second(testimages::fromText({ "#.#.#" }));
+    MemoryImage second(testimages::fromText({"#.#.#"}));
     analyser.Execute(second, count);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(held.Count(), 2);

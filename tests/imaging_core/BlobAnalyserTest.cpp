@@ -38,10 +38,10 @@ struct NamedWindow {
 std::vector<NamedWindow> windowsFor(int w, int h)
 {
     return {
-        { "whole", rectOf(-1, -1, -1, -1) },
-        { "inside", rectOf(w * 0.8 + 0.4, h * 0.9, w * 0.2 - 0.3, h * 0.2 + 0.5) },
-        { "crossing", rectOf(-3.5, h / 2.0, w / 2.0, h + 10.0) },
-        { "outside", rectOf(w + 1.0, 0, w + 5.0, h) },
+        {"whole", rectOf(-1, -1, -1, -1)},
+        {"inside", rectOf(w * 0.8 + 0.4, h * 0.9, w * 0.2 - 0.3, h * 0.2 + 0.5)},
+        {"crossing", rectOf(-3.5, h / 2.0, w / 2.0, h + 10.0)},
+        {"outside", rectOf(w + 1.0, 0, w + 5.0, h)},
     };
 }
 
@@ -57,14 +57,14 @@ std::vector<reference::Pixel> pixelsOfRuns(std::span<const BlobRun> runs)
     std::vector<reference::Pixel> pixels;
     for (const BlobRun& run : runs)
         for (int x = run.first; x <= run.last; ++x)
-            pixels.push_back({ x, run.y });
+            pixels.push_back({x, run.y});
     std::sort(pixels.begin(), pixels.end());
     return pixels;
 }
 
 // Runs the analyser with the settings and compares everything it reports with the reference.
 void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
-                            const reference::Settings& s, const char* windowName)
+    const reference::Settings& s, const char* windowName)
 {
     SCOPED_TRACE(describe(s, windowName));
     analyser.ObjectColor(s.objectColor);
@@ -120,8 +120,8 @@ struct Analysers {
     }
 };
 
-void expectBothMatchReference(Analysers& analysers, MemoryImage& image,
-                              const reference::Settings& s, const char* windowName)
+void expectBothMatchReference(
+    Analysers& analysers, MemoryImage& image, const reference::Settings& s, const char* windowName)
 {
     {
         SCOPED_TRACE("one thread");
@@ -147,14 +147,14 @@ void expectMatchesReferenceEverywhere(const ImageData& data)
                 all.windowTouch = touch;
                 all.window = window.rect;
                 const auto particles = reference::analyse(data, all);
-                std::vector<std::pair<int, int>> limits { { 1, 2147483647 } };
+                std::vector<std::pair<int, int>> limits {{1, 2147483647}};
                 if (!particles.empty()) {
                     const int a = particles[particles.size() / 2].area();
-                    limits.insert(limits.end(), { { a, a + 1 }, { a + 1, 2147483647 } });
+                    limits.insert(limits.end(), {{a, a + 1}, {a + 1, 2147483647}});
                     if (a > 1)
-                        limits.push_back({ 1, a });
+                        limits.push_back({1, a});
                     if (a > 2)
-                        limits.push_back({ 1, a - 1 });
+                        limits.push_back({1, a - 1});
                 }
                 for (int arrange = 0; arrange < 8; ++arrange)
                     for (const auto& [minArea, maxArea] : limits) {
@@ -190,34 +190,34 @@ std::vector<std::string> rowsOf(int width, int height, auto isWhite)
 const std::vector<Fixture>& fixtures()
 {
     static const std::vector<Fixture> all {
-        { "OnePixel", { "#" } },
-        { "OneRow", { "##.#..###.#..#" } },
-        { "OneColumn", { "#", "#", ".", "#", ".", ".", "#", "#", "#" } },
-        { "ChessboardEven", rowsOf(8, 8, [](int x, int y) { return (x + y) % 2 == 0; }) },
-        { "ChessboardOdd", rowsOf(7, 5, [](int x, int y) { return (x + y) % 2 == 1; }) },
-        { "AllWhiteWide", rowsOf(130, 3, [](int, int) { return true; }) },
-        { "Width64Stripes", rowsOf(64, 4, [](int x, int) { return x % 3 != 0; }) },
-        { "Width63", rowsOf(63, 3, [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; }) },
-        { "Width65", rowsOf(65, 3, [](int x, int y) { return x == 64 || (x + y) % 4 == 0; }) },
+        {"OnePixel", {"#"}},
+        {"OneRow", {"##.#..###.#..#"}},
+        {"OneColumn", {"#", "#", ".", "#", ".", ".", "#", "#", "#"}},
+        {"ChessboardEven", rowsOf(8, 8, [](int x, int y) { return (x + y) % 2 == 0; })},
+        {"ChessboardOdd", rowsOf(7, 5, [](int x, int y) { return (x + y) % 2 == 1; })},
+        {"AllWhiteWide", rowsOf(130, 3, [](int, int) { return true; })},
+        {"Width64Stripes", rowsOf(64, 4, [](int x, int) { return x % 3 != 0; })},
+        {"Width63", rowsOf(63, 3, [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; })},
+        {"Width65", rowsOf(65, 3, [](int x, int y) { return x == 64 || (x + y) % 4 == 0; })},
         // Runs that cross, start or end at the 64-bit word boundaries, and a diagonal across one.
-        { "WordBoundaries",
-          rowsOf(130, 6,
-                 [](int x, int y) {
-                     return (y == 0 && x >= 60 && x <= 70) || (y == 1 && (x == 63 || x == 64))
-                         || (y == 2 && x == 65) || (y == 3 && (x == 0 || x >= 127))
-                         || (y == 4 && x == 126) || (y == 5 && (x == 127 || x == 128));
-                 }) },
-        { "RingAroundHole",
-          { ".......", ".#####.", ".#...#.", ".#.#.#.", ".#...#.", ".#####.", "......." } },
-        { "DiagonalOnly", { "#...#", ".#.#.", "..#..", ".#.#.", "#...#" } },
+        {"WordBoundaries",
+            rowsOf(130, 6,
+                [](int x, int y) {
+                    return (y == 0 && x >= 60 && x <= 70) || (y == 1 && (x == 63 || x == 64))
+                        || (y == 2 && x == 65) || (y == 3 && (x == 0 || x >= 127))
+                        || (y == 4 && x == 126) || (y == 5 && (x == 127 || x == 128));
+                })},
+        {"RingAroundHole",
+            {".......", ".#####.", ".#...#.", ".#.#.#.", ".#...#.", ".#####.", "......."}},
+        {"DiagonalOnly", {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
         // Separate labels joined only far below, and a later row that joins three of them.
-        { "MergesLate",
-          { "#.#.#...#", "#.#.#.#.#", "#.#.#.#.#", "#.###.#.#", "#.....#.#", "#########" } },
-        { "Spiral",
-          { "#########", "........#", "#######.#", "#.....#.#", "#.###.#.#", "#.#...#.#",
-            "#.#####.#", "#.......#", "#########" } },
+        {"MergesLate",
+            {"#.#.#...#", "#.#.#.#.#", "#.#.#.#.#", "#.###.#.#", "#.....#.#", "#########"}},
+        {"Spiral",
+            {"#########", "........#", "#######.#", "#.....#.#", "#.###.#.#", "#.#...#.#",
+                "#.#####.#", "#.......#", "#########"}},
         // Every order gets a different first pixel: a diamond and its neighbours.
-        { "Diamond", { "...#...", "..###..", ".#####.", "..###..", "...#...", "#.....#" } },
+        {"Diamond", {"...#...", "..###..", ".#####.", "..###..", "...#...", "#.....#"}},
     };
     return all;
 }
@@ -230,16 +230,16 @@ TEST_P(BlobAnalyserFixture, MatchesReferenceUnderEverySetting)
 }
 
 INSTANTIATE_TEST_SUITE_P(HardCases, BlobAnalyserFixture, ::testing::ValuesIn(fixtures()),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Seeded noise at densities around the 8-connected percolation point and blobby images, at
 // widths on both sides of word multiples; the settings are drawn from the seed, every Arrange
 // order in turn.
 TEST(BlobAnalyserRandom, MatchesReferenceOnSeededImages)
 {
-    const int widths[] = { 1, 2, 31, 63, 64, 65, 100, 128, 130, 200 };
-    const int heights[] = { 1, 2, 17, 60 };
-    const double densities[] = { 0.05, 0.3, 0.45, 0.6, 0.9 };
+    const int widths[] = {1, 2, 31, 63, 64, 65, 100, 128, 130, 200};
+    const int heights[] = {1, 2, 17, 60};
+    const double densities[] = {0.05, 0.3, 0.45, 0.6, 0.9};
     std::uint32_t seed = 1;
     Analysers analysers; // the same ones for all: their reused buffers must not leak between runs
     for (int w : widths)
@@ -247,7 +247,7 @@ TEST(BlobAnalyserRandom, MatchesReferenceOnSeededImages)
             for (double density : densities) {
                 ++seed;
                 SCOPED_TRACE("noise " + std::to_string(w) + "x" + std::to_string(h) + " density "
-                             + std::to_string(density) + " seed " + std::to_string(seed));
+                    + std::to_string(density) + " seed " + std::to_string(seed));
                 MemoryImage image(testimages::randomNoise(w, h, density, seed));
                 std::mt19937 random(seed);
                 const auto windows = windowsFor(w, h);

@@ -30,7 +30,7 @@ struct Particle {
     int bottom = 0;
     double centroidX = 0;
     double centroidY = 0;
-    Pixel seed;             // the first pixel the scan met
+    Pixel seed; // the first pixel the scan met
     bool touchesWindow = false;
     int area() const { return int(pixels.size()); }
 };
@@ -68,7 +68,7 @@ inline std::vector<Pixel> scanOrder(int width, int height, int arrange)
         const int outer = outerBackward ? outerCount - 1 - o : o;
         for (int i = 0; i < innerCount; ++i) {
             const int inner = innerBackward ? innerCount - 1 - i : i;
-            order.push_back(columns ? Pixel { outer, inner } : Pixel { inner, outer });
+            order.push_back(columns ? Pixel {outer, inner} : Pixel {inner, outer});
         }
     }
     return order;
@@ -102,7 +102,7 @@ inline std::vector<Particle> analyse(const ImageData& image, const Settings& s)
                 continue;
             const int label = int(found.size());
             Particle p;
-            std::vector<Pixel> stack { { x, y } };
+            std::vector<Pixel> stack {{x, y}};
             labelOf[std::size_t(y) * w + x] = label;
             while (!stack.empty()) {
                 const Pixel q = stack.back();
@@ -113,7 +113,7 @@ inline std::vector<Particle> analyse(const ImageData& image, const Settings& s)
                         const int nx = q.x + dx, ny = q.y + dy;
                         if (isObject(nx, ny) && labelOf[std::size_t(ny) * w + nx] < 0) {
                             labelOf[std::size_t(ny) * w + nx] = label;
-                            stack.push_back({ nx, ny });
+                            stack.push_back({nx, ny});
                         }
                     }
             }
