@@ -164,8 +164,7 @@ void RunLabeller::joinStripes()
         all.statistics.reserveMore(count);
         for (std::size_t l = 0; l < count; ++l)
             all.parent.appendReserved() = stripe.labelOffset + stripe.parent[l];
-        std::memcpy(all.statistics.data() + all.statistics.size(), stripe.statistics.data(),
-            count * sizeof(ParticleStatistics));
+        std::copy_n(stripe.statistics.data(), count, all.statistics.data() + all.statistics.size());
         all.statistics.setSize(all.statistics.size() + count);
     }
     for (std::size_t s = 0; s + 1 < m_stripesInUse; ++s)
