@@ -31,6 +31,10 @@ namespace qel {
 // No label image is made: the extra memory of Execute grows with the number of runs and
 // particles (and one index per window row), not with the number of pixels.
 //
+// Execute is called from one thread. For large windows it labels stripes of the window on
+// worker threads of its own (see setStriping), which have all finished when it returns; the
+// results are the same as on one thread.
+//
 // Error codes (GetLastError; the code of the last Execute, 0 before the first). When several
 // apply, the first in this list is reported. After any failure Execute sets count to 0 and
 // GetResults gives an empty collection; an analysis that keeps nothing is no failure.

@@ -155,6 +155,20 @@ TEST(BlobAnalyserResults, AnAnalysisThatKeepsNothingIsNoError)
     EXPECT_EQ(results.Count(), 0);
 }
 
+TEST(BlobAnalyserResults, EmptyImagesFindNothingAndAreNoError)
+{
+    for (auto [w, h] : {std::pair {0, 5}, {7, 0}, {0, 0}}) {
+        BlobAnalyser analyser;
+        MemoryImage image(ImageData(w, h, 1));
+        std::int32_t count = 99;
+        analyser.Execute(image, count);
+        std::int32_t code = 1;
+        analyser.GetLastError(code);
+        EXPECT_EQ(code, 0) << w << " x " << h;
+        EXPECT_EQ(count, 0) << w << " x " << h;
+    }
+}
+
 // A collection keeps the results it was given even after the next Execute, which must then
 // work in a store of its own; without a collection holding them, the store is reused.
 TEST(BlobAnalyserResults, CollectionKeepsItsResultsAcrossTheNextExecute)
