@@ -1,24 +1,71 @@
 #pragma once
 
+#include "imaging/widgets/DisplayDrawings.h"
 #include "imaging/widgets/QelDisplayEx.h"
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 namespace qel {
 
-// Placeholder until the display lands: an empty area that ignores every call.
+// The image display (QelDisplayEx1). The image is fitted into the widget with its aspect ratio
+// kept, sampled nearest-neighbour and centred; the rest of the area shows a neutral grey.
+//
+// SetImage converts the image once into the display's own copy (DisplayPicture.h): later
+// changes to the caller's image show only at the next SetImage. The view at the widget's size
+// is built from that copy on the first paint after a change and kept until the next change or
+// resize, so an ordinary repaint only copies it to the screen.
+//
+// Drawings are kept as data in image pixel coordinates (DisplayDrawings.h), so they scale with
+// the view: a rectangle is drawn as its one-pixel outline, a particle as its own pixels, both
+// in the colour set by the last DrawColor. SetImage keeps the drawings (at their image pixels,
+// clipped to the new image); ClearDrawings removes them. In a view smaller than the image a
+// drawing keeps at least one screen pixel per side, so thin outlines stay visible.
+//
+// Failures: SetImage throws std::bad_alloc when the copy cannot be allocated and then keeps
+// what it showed; DrawObject of a collection whose reads throw passes the exception on and
+// adds nothing. No exception leaves a paint event.
 class DisplayWidget final : public QWidget, public QelDisplayEx {
     Q_OBJECT
 public:
+    // The colour outside the image, and the draw colour before the first DrawColor (red).
+    static constexpr QRgb backgroundColour = 0xff808080u;
+    static constexpr std::int32_t initialDrawColor = 255;
+
     explicit DisplayWidget(QWidget* parent = nullptr);
 
     QWidget* widget() override { return this; }
-    void DrawColor(std::int32_t) override {}
-    void Initialize() override {}
-    void SetImage(const QelImage&) override {}
-    void DrawObject(std::int32_t, const QelRect&) override {}
-    void DrawObject(std::int32_t, const QelBlobResults&) override {}
-    void ClearDrawings() override {}
+    // Bits 0-7 red, 8-15 green, 16-23 blue; the highest byte is ignored.
+    void DrawColor(std::int32_t color) override;
+    // Back to the state of a new display: no image, no drawings, the initial draw colour.
+    void Initialize() override;
+    void SetImage(const QelImage& image) override;
+    // The rectangle's pixels follow pixelWindowOf for the image shown now; a rectangle
+    // outside the image draws nothing. The first argument is not used.
+    void DrawObject(std::int32_t reserved, const QelRect& rect) override;
+    // Every particle of the collection, from its runs. The first argument is not used.
+    void DrawObject(std::int32_t reserved, const QelBlobResults& results) override;
+    void ClearDrawings() override;
+
+    // The shown image with its drawings at image resolution (Format_RGB32): what the display
+    // shows before it is fitted to the screen. Null when no image is shown.
+    QImage composedImage() const;
+    // Where the image lies in the widget, in device pixels (the widget's own coordinates at a
+    // device pixel ratio of 1). Empty when no image is shown or the widget has no area.
+    QRect imageArea() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize viewSize() const;
+    void contentChanged();
+
+    QImage m_picture;
+    DisplayDrawings m_drawings;
+    QRgb m_drawColour = 0;
+    QImage m_view; // the picture fitted to viewSize(); null when it must be built again
 };
 
 } // namespace qel
