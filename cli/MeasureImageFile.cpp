@@ -130,7 +130,8 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     }
     if (options.overlayPath) {
         const auto failure = writeFile(*options.overlayPath, [&](QSaveFile& file) {
-            return !canvas.picture().isNull() && canvas.picture().save(&file, "PNG");
+            const QImage overlay = canvas.composedImage();
+            return !overlay.isNull() && overlay.save(&file, "PNG");
         });
         if (failure) {
             err << *failure << '\n';
