@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,7 @@ struct StopCase {
     const char* minimum;
     const char* maximum;
     std::string message;
+    friend void PrintTo(const StopCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class ExecuteParameterTest : public ExecuteTest, public ::testing::WithParamInterface<StopCase> { };
@@ -212,6 +214,7 @@ struct ThresholdCase {
     const char* text;
     int used;
     const char* shown;
+    friend void PrintTo(const ThresholdCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class ExecuteThresholdTest : public ExecuteTest,

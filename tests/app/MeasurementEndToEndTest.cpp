@@ -1,5 +1,6 @@
 // Execute and Clear with the real components on a generated image with known particles.
 #include "tests/app/Recording.h"
+#include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
 
 #include "imaging/widgets/DisplayWidget.h"
@@ -15,26 +16,6 @@ namespace qel::testing {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// The display's picture with its drawings, once the display offers it.
-template <typename Display>
-std::optional<QImage> composedImageOf(Display& display)
-{
-    if constexpr (requires { display.composedImage(); })
-        return QImage(display.composedImage());
-    else
-        return std::nullopt;
-}
-
-int pixelsOfColour(const QImage& picture, QRgb colour)
-{
-    int count = 0;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            count += (rgb.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
-    return count;
-}
 
 // Without its time line, which differs from run to run.
 QString withoutTime(const QString& report)
@@ -52,13 +33,15 @@ protected:
         surroundings.messages = std::move(messages);
         window = std::make_unique<frmMain>(Components::standard(), std::move(surroundings));
         window->Form_Load();
-        // 4 and 301 lie outside the area filter; 300, the maximum, passes it but no class holds it.
-        const std::vector<int> areas {4, 5, 19, 20, 150, 299, 300, 301};
-        window->QelImageOrg.data() = greyImageWith(200, 60, particlesOnGrid(200, 24, areas));
+        window->QelImageOrg.data() = greyImageWith(200, 60, particles);
     }
     void TearDown() override { window.reset(); }
 
     QString report() const { return window->ui.txtResult->text(); }
+
+    // 4 and 301 lie outside the area filter; 300, the maximum, passes it but no class holds it.
+    const std::vector<int> areas {4, 5, 19, 20, 150, 299, 300, 301};
+    const std::vector<DrawnParticle> particles = particlesOnGrid(200, 24, areas);
 
     CallLog log;
     RecordingOperator* operatorSeen = nullptr;
@@ -110,21 +93,26 @@ TEST_F(ExecuteEndToEndTest, DrawsTheAreaInRedAndTheParticlesInBlueThenClears)
 {
     auto* display = dynamic_cast<DisplayWidget*>(&window->QelDisplayEx1);
     ASSERT_NE(display, nullptr);
-    if (!composedImageOf(*display))
-        GTEST_SKIP() << "the display does not offer its composed picture yet";
+    // Columns 1 to 120 hold the particles of areas 4 to 150 whole; the others lie outside.
     window->rectProcessArea->X1(1);
     window->rectProcessArea->Y1(1);
     window->rectProcessArea->X2(120);
     window->rectProcessArea->Y2(58);
     window->cmdExecute_Click();
-    const QImage drawn = *composedImageOf(*display);
-    EXPECT_GT(pixelsOfColour(drawn, qRgb(255, 0, 0)), 0);
-    EXPECT_GT(pixelsOfColour(drawn, qRgb(0, 0, 255)), 0);
+    EXPECT_TRUE(report().contains(u"Detection number : 4\r\n"_s)) << report().toStdString();
+    const std::vector<DrawnParticle> kept(particles.begin() + 1, particles.begin() + 5);
+    EXPECT_EQ(firstDifference(display->composedImage(),
+                              expectedOverlay(200, 60, particles, {1, 1, 120, 58}, kept)),
+              "");
 
     window->cmdClear_Click();
-    const QImage cleared = *composedImageOf(*display);
-    EXPECT_EQ(pixelsOfColour(cleared, qRgb(255, 0, 0)), 0);
-    EXPECT_EQ(pixelsOfColour(cleared, qRgb(0, 0, 255)), 0);
+    QImage original(200, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int grey = window->QelImageOrg.data().row(y)[x];
+            original.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    EXPECT_EQ(firstDifference(display->composedImage(), original), "");
     EXPECT_EQ(report(), QString());
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct ThresholdCase {
     const char* text;
     int used;
     const char* shown;
+    friend void PrintTo(const ThresholdCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class TrialThresholdTest : public TrialTest, public ::testing::WithParamInterface<ThresholdCase> { };

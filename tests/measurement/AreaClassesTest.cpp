@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct BoundaryCase {
     std::int32_t minimum;
     std::int32_t maximum;
     Boundaries expected;
+    friend void PrintTo(const BoundaryCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class ClassBoundariesTest : public ::testing::TestWithParam<BoundaryCase> { };
@@ -72,6 +74,7 @@ struct CountCase {
     Boundaries boundaries;
     std::vector<double> areas;
     std::vector<std::int32_t> expected;
+    friend void PrintTo(const CountCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class CountByClassTest : public ::testing::TestWithParam<CountCase> { };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace qel {
@@ -27,6 +28,7 @@ struct LimitsCase {
     std::int32_t minimum;
     std::int32_t maximum;
     std::optional<MeasurementMessage> expected;
+    friend void PrintTo(const LimitsCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class AreaLimitsTest : public ::testing::TestWithParam<LimitsCase> { };
@@ -60,6 +62,7 @@ struct ThresholdCase {
     std::int32_t threshold;
     std::int32_t value;
     std::optional<std::string> written;
+    friend void PrintTo(const ThresholdCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class ClampThresholdTest : public ::testing::TestWithParam<ThresholdCase> { };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ struct TimeCase {
     double milliseconds;
     const char* separator;
     const char* expected;
+    friend void PrintTo(const TimeCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class FormatMillisecondsTest : public ::testing::TestWithParam<TimeCase> { };
