@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -298,8 +299,8 @@ TEST_F(QelMeasureTest, ParticleTableInNumberingOrder)
         expected += std::to_string(++number) + "," + std::to_string(p.area) + ","
             + std::to_string(p.left) + "," + std::to_string(p.top) + "," + std::to_string(p.right())
             + "," + std::to_string(p.bottom()) + ","
-            + QString::number(p.centroidX(), 'g', 17).toStdString() + ","
-            + QString::number(p.centroidY(), 'g', 17).toStdString() + "\r\n";
+            + QString::number(p.centroidX(), 'g', QLocale::FloatingPointShortest).toStdString() + ","
+            + QString::number(p.centroidY(), 'g', QLocale::FloatingPointShortest).toStdString() + "\r\n";
     }
     EXPECT_EQ(csv.readAll().toStdString(), expected);
 }
