@@ -18,7 +18,7 @@ namespace {
 // box and the result box.
 class WindowFrontEnd final : public MeasurementFrontEnd {
 public:
-    WindowFrontEnd(frmMainControls& ui, Operator& messages)
+    WindowFrontEnd(frmMainControls& ui, Operator* messages)
         : m_ui(ui)
         , m_messages(messages)
     {
@@ -26,9 +26,11 @@ public:
 
     void message(const MeasurementMessage& message) override
     {
-        m_messages.message(QString::fromStdString(message.prompt),
-                           message.exclamation ? MessageIcon::Exclamation : MessageIcon::None,
-                           QString::fromStdString(message.title));
+        if (!m_messages)
+            return; // no one to show it to: the run ends all the same
+        m_messages->message(QString::fromStdString(message.prompt),
+            message.exclamation ? MessageIcon::Exclamation : MessageIcon::None,
+            QString::fromStdString(message.title));
     }
     void thresholdTextWritten(const std::string& text) override
     {
@@ -41,7 +43,7 @@ public:
 
 private:
     frmMainControls& m_ui;
-    Operator& m_messages;
+    Operator* m_messages;
 };
 
 } // namespace
@@ -67,10 +69,9 @@ void frmMain::cmdExecute_Click()
     if (!rectProcessArea)
         return;
 
-    MeasurementComponents components {QelDisplayEx1,   QelImageOrg, QelImageBin,
-                                      QelChangeImage1, QelBlob1,    QelPerformanceCounter1,
-                                      m_components.newBlobResults};
-    WindowFrontEnd frontEnd(ui, *m_surroundings.messages);
+    MeasurementComponents components {QelDisplayEx1, QelImageOrg, QelImageBin, QelChangeImage1,
+        QelBlob1, QelPerformanceCounter1, m_components.newBlobResults};
+    WindowFrontEnd frontEnd(ui, m_surroundings.messages.get());
     runMeasurement(inputs, *rectProcessArea, components, frontEnd);
 }
 

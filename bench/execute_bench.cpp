@@ -77,7 +77,8 @@ void runExecute(benchmark::State& state, bool repaint)
         window.cmdExecute_Click();
         if (repaint)
             window.ui.QelDisplayEx1->repaint();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
         detection += clock.last;
     }
     if (!seen.last.isEmpty()) {

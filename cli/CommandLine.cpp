@@ -43,10 +43,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     MeasureOptions options;
     std::vector<std::string> positional;
 
-    using Setter = std::function<std::optional<std::string>(const std::string& option,
-                                                            const std::string& value)>;
+    using Setter = std::function<std::optional<std::string>(
+        const std::string& option, const std::string& value)>;
     auto number = [](std::int32_t& target) -> Setter {
-        return [&target](const std::string& option, const std::string& value) -> std::optional<std::string> {
+        return [&target](const std::string& option,
+                   const std::string& value) -> std::optional<std::string> {
             const auto parsed = wholeNumber(value);
             if (!parsed)
                 return notANumber(option, value);
@@ -60,61 +61,62 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         {"--min-area", number(options.minimumArea)},
         {"--max-area", number(options.maximumArea)},
         {"--object-color",
-         [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
-             if (value != "black" && value != "white")
-                 return option + ": 'black' or 'white', not '" + value + "'";
-             options.whiteObjects = value == "white";
-             return std::nullopt;
-         }},
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value != "black" && value != "white")
+                    return option + ": 'black' or 'white', not '" + value + "'";
+                options.whiteObjects = value == "white";
+                return std::nullopt;
+            }},
         {"--arrange",
-         [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
-             const auto parsed = wholeNumber(value);
-             if (!parsed || *parsed < 0 || *parsed > 7)
-                 return option + ": a numbering order from 0 to 7, not '" + value + "'";
-             options.arrange = *parsed;
-             return std::nullopt;
-         }},
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                const auto parsed = wholeNumber(value);
+                if (!parsed || *parsed < 0 || *parsed > 7)
+                    return option + ": a numbering order from 0 to 7, not '" + value + "'";
+                options.arrange = *parsed;
+                return std::nullopt;
+            }},
         {"--process-area",
-         [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
-             std::int32_t corners[4] {};
-             std::size_t start = 0;
-             for (int i = 0; i < 4; ++i) {
-                 const std::size_t comma = value.find(',', start);
-                 if ((comma == std::string::npos) != (i == 3))
-                     return option + ": four whole numbers X1,Y1,X2,Y2, not '" + value + "'";
-                 const auto parsed = wholeNumber(
-                     std::string_view(value).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-                 if (!parsed)
-                     return option + ": four whole numbers X1,Y1,X2,Y2, not '" + value + "'";
-                 corners[i] = *parsed;
-                 start = comma + 1;
-             }
-             options.processArea.X1(corners[0]);
-             options.processArea.Y1(corners[1]);
-             options.processArea.X2(corners[2]);
-             options.processArea.Y2(corners[3]);
-             return std::nullopt;
-         }},
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                std::int32_t corners[4] {};
+                std::size_t start = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const std::size_t comma = value.find(',', start);
+                    if ((comma == std::string::npos) != (i == 3))
+                        return option + ": four whole numbers X1,Y1,X2,Y2, not '" + value + "'";
+                    const auto parsed = wholeNumber(std::string_view(value).substr(
+                        start, comma == std::string::npos ? std::string::npos : comma - start));
+                    if (!parsed)
+                        return option + ": four whole numbers X1,Y1,X2,Y2, not '" + value + "'";
+                    corners[i] = *parsed;
+                    start = comma + 1;
+                }
+                options.processArea.X1(corners[0]);
+                options.processArea.Y1(corners[1]);
+                options.processArea.X2(corners[2]);
+                options.processArea.Y2(corners[3]);
+                return std::nullopt;
+            }},
         {"--particles",
-         [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
-             if (value.empty())
-                 return option + ": a file name is needed";
-             options.particlesPath = value;
-             return std::nullopt;
-         }},
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value.empty())
+                    return option + ": a file name is needed";
+                options.particlesPath = value;
+                return std::nullopt;
+            }},
         {"--overlay",
-         [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
-             if (value.empty())
-                 return option + ": a file name is needed";
-             options.overlayPath = value;
-             return std::nullopt;
-         }},
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value.empty())
+                    return option + ": a file name is needed";
+                options.overlayPath = value;
+                return std::nullopt;
+            }},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
-            positional.insert(positional.end(), arguments.begin() + std::ptrdiff_t(i) + 1, arguments.end());
+            positional.insert(
+                positional.end(), arguments.begin() + std::ptrdiff_t(i) + 1, arguments.end());
             break;
         }
         if (argument == "--help" || argument == "-h")
@@ -165,7 +167,8 @@ std::string helpText()
            "  --min-area N             smallest area kept, pixels (5)\n"
            "  --max-area N             largest area kept, pixels (300)\n"
            "  --object-color black|white  colour of the particles (black)\n"
-           "  --arrange N              numbering order 0 to 7 (0: rows top to bottom, left to right)\n"
+           "  --arrange N              numbering order 0 to 7 (0: rows top to bottom, left to "
+           "right)\n"
            "  --window-touch           leave out particles that touch the process area's border\n"
            "  --process-area X1,Y1,X2,Y2  analyse only this rectangle (the whole image)\n"
            "  --particles FILE.csv     write the kept particles as CSV (RFC 4180)\n"

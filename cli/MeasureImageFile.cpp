@@ -57,7 +57,8 @@ QString pathOf(const std::string& path)
 }
 
 // Writes the whole file or nothing (the old file, if any, stays).
-std::optional<std::string> writeFile(const std::string& path, const std::function<bool(QSaveFile&)>& write)
+std::optional<std::string> writeFile(
+    const std::string& path, const std::function<bool(QSaveFile&)>& write)
 {
     QSaveFile file(pathOf(path));
     if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit())
@@ -105,8 +106,8 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     ThresholdBinarizer binarizer;
     BlobAnalyser analyser;
     SteadyClockCounter counter;
-    MeasurementComponents components {canvas,   original, binary, binarizer,
-                                      analyser, counter,  [] { return std::make_unique<QelBlobResults>(); }};
+    MeasurementComponents components {canvas, original, binary, binarizer, analyser, counter,
+        [] { return std::make_unique<QelBlobResults>(); }};
     CommandLineFrontEnd frontEnd(options.particlesPath.has_value());
     const MeasurementEnd end = runMeasurement(inputs, options.processArea, components, frontEnd);
     if (frontEnd.failure) {

@@ -26,8 +26,8 @@ void OverlayCanvas::SetImage(const QelImage& image)
 void OverlayCanvas::DrawObject(std::int32_t, const QelRect& rect)
 {
     if (m_drawing)
-        m_drawings.addOutline(pixelWindowOf(rect, m_picture.width(), m_picture.height()),
-                              m_drawColour);
+        m_drawings.addOutline(
+            pixelWindowOf(rect, m_picture.width(), m_picture.height()), m_drawColour);
 }
 
 void OverlayCanvas::DrawObject(std::int32_t, const QelBlobResults& results)

@@ -7,8 +7,7 @@ namespace qel::cli {
 
 namespace {
 
-template <typename Number>
-void append(std::string& text, Number value)
+template <typename Number> void append(std::string& text, Number value)
 {
     std::array<char, 32> buffer {};
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);

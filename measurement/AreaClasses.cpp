@@ -6,8 +6,8 @@
 
 namespace qel {
 
-std::optional<std::int32_t> classBoundary(std::int64_t k, std::int32_t divisions,
-                                          std::int32_t minimumArea, std::int32_t maximumArea)
+std::optional<std::int32_t> classBoundary(
+    std::int64_t k, std::int32_t divisions, std::int32_t minimumArea, std::int32_t maximumArea)
 {
     std::int32_t range = 0;
     std::int32_t product = 0;
@@ -22,8 +22,8 @@ std::optional<std::int32_t> classBoundary(std::int64_t k, std::int32_t divisions
     return std::int32_t(sum);
 }
 
-std::vector<std::int32_t> classBoundaries(std::int32_t divisions, std::int32_t minimumArea,
-                                          std::int32_t maximumArea)
+std::vector<std::int32_t> classBoundaries(
+    std::int32_t divisions, std::int32_t minimumArea, std::int32_t maximumArea)
 {
     std::vector<std::int32_t> boundaries(std::size_t(divisions) + 1, 0);
     for (std::int64_t k = 0; k <= divisions; ++k) {
@@ -36,8 +36,8 @@ std::vector<std::int32_t> classBoundaries(std::int32_t divisions, std::int32_t m
     return boundaries;
 }
 
-std::vector<std::int32_t> countByClass(std::span<const std::int32_t> boundaries,
-                                       std::span<const double> areas)
+std::vector<std::int32_t> countByClass(
+    std::span<const std::int32_t> boundaries, std::span<const double> areas)
 {
     const std::size_t classes = boundaries.empty() ? 0 : boundaries.size() - 1;
     std::vector<std::int32_t> counts(classes, 0);

@@ -20,7 +20,8 @@ std::optional<MeasurementMessage> checkDivisions(std::int32_t divisions)
     return std::nullopt;
 }
 
-std::optional<MeasurementMessage> checkAreaLimits(std::int32_t minimumArea, std::int32_t maximumArea)
+std::optional<MeasurementMessage> checkAreaLimits(
+    std::int32_t minimumArea, std::int32_t maximumArea)
 {
     if (minimumArea < 1)
         return error("The minimum area should set up one or more numerical values.");

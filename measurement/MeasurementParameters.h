@@ -19,7 +19,8 @@ struct MeasurementMessage {
 // the value is accepted.
 std::optional<MeasurementMessage> checkDivisions(std::int32_t divisions);
 // Both limits are read before either is tested; the minimum is tested first.
-std::optional<MeasurementMessage> checkAreaLimits(std::int32_t minimumArea, std::int32_t maximumArea);
+std::optional<MeasurementMessage> checkAreaLimits(
+    std::int32_t minimumArea, std::int32_t maximumArea);
 
 // The image message, for an original image that is neither 8 bits deep nor two-level.
 MeasurementMessage imageDepthMessage();

@@ -28,7 +28,7 @@ std::vector<double> areasOf(const QelBlobResults& results)
 } // namespace
 
 MeasurementEnd runMeasurement(const MeasurementInputs& inputs, const QelRect& processArea,
-                              MeasurementComponents& components, MeasurementFrontEnd& frontEnd) noexcept
+    MeasurementComponents& components, MeasurementFrontEnd& frontEnd) noexcept
 {
     // Declared first so that it is released last, after every step, on every path.
     std::unique_ptr<QelBlobResults> results;
@@ -134,8 +134,8 @@ MeasurementEnd runMeasurement(const MeasurementInputs& inputs, const QelRect& pr
 
     bool reported = false;
     resumeOnError([&] {
-        frontEnd.reportWritten(reportText(milliseconds, detectionCount, boundaries, counts,
-                                          inputs.decimalSeparator));
+        frontEnd.reportWritten(
+            reportText(milliseconds, detectionCount, boundaries, counts, inputs.decimalSeparator));
         reported = true;
     });
     return reported ? MeasurementEnd::Reported : MeasurementEnd::NoReport;

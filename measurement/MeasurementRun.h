@@ -19,13 +19,13 @@ namespace qel {
 
 // What the operator entered, as the measurement reads it.
 struct MeasurementInputs {
-    std::int32_t divisions = 0;   // number of classes N
+    std::int32_t divisions = 0; // number of classes N
     std::int32_t minimumArea = 0; // pixels
     std::int32_t maximumArea = 0; // pixels
-    std::string objectColor;      // "BLACK" selects black particles; any other text white ones
+    std::string objectColor; // "BLACK" selects black particles; any other text white ones
     std::array<bool, 8> arrangeSelected {}; // which numbering order is chosen
-    bool windowTouch = false;     // "Window touch" ticked
-    std::int32_t threshold = 0;   // before the clamp to 0..255
+    bool windowTouch = false; // "Window touch" ticked
+    std::int32_t threshold = 0; // before the clamp to 0..255
     std::string decimalSeparator = "."; // of the locale, for the time in the report
 };
 
@@ -50,16 +50,16 @@ public:
     // The clamped threshold, written back into the threshold box.
     virtual void thresholdTextWritten(const std::string& text) = 0;
     // The particles found, while the collection still exists (just before the report).
-    virtual void particlesFound(const QelBlobResults&) {}
+    virtual void particlesFound(const QelBlobResults&) { }
     // The report that replaces the text of the result box.
     virtual void reportWritten(const std::string& text) = 0;
 };
 
 // How a run ended.
 enum class MeasurementEnd {
-    Reported,    // the report was written
-    Stopped,     // a message stopped the run
-    NoReport,    // every step ran, but writing the report failed
+    Reported, // the report was written
+    Stopped, // a message stopped the run
+    NoReport, // every step ran, but writing the report failed
 };
 
 // Runs the measurement: the parameter checks, the area classes, the analyser settings, the
@@ -69,10 +69,10 @@ enum class MeasurementEnd {
 // does not fit, is skipped and the run goes on with the next step; no exception leaves the
 // run. The result collection is released before the run returns, on every path.
 MeasurementEnd runMeasurement(const MeasurementInputs& inputs, const QelRect& processArea,
-                              MeasurementComponents& components, MeasurementFrontEnd& frontEnd) noexcept;
+    MeasurementComponents& components, MeasurementFrontEnd& frontEnd) noexcept;
 
 // The colours of the drawings (red + 256 * green + 65536 * blue).
-inline constexpr std::int32_t processAreaColor = 255;        // red
-inline constexpr std::int32_t particleColor = 16711680;      // blue
+inline constexpr std::int32_t processAreaColor = 255; // red
+inline constexpr std::int32_t particleColor = 16711680; // blue
 
 } // namespace qel

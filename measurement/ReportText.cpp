@@ -10,8 +10,8 @@ std::string formatMilliseconds(double milliseconds, std::string_view decimalSepa
 {
     // Fixed notation of a double can need over 300 digits before the point.
     std::array<char, 400> buffer {};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                            milliseconds, std::chars_format::fixed, 2);
+    const auto [end, error] = std::to_chars(
+        buffer.data(), buffer.data() + buffer.size(), milliseconds, std::chars_format::fixed, 2);
     std::string text = error == std::errc() ? std::string(buffer.data(), end) : std::string("0.00");
     if (const auto point = text.find('.'); point != std::string::npos)
         text.replace(point, 1, decimalSeparator);
@@ -27,8 +27,8 @@ std::string rightAligned(std::int64_t number, std::size_t width)
 }
 
 std::string reportText(double milliseconds, std::int32_t detectionCount,
-                       std::span<const std::int32_t> boundaries,
-                       std::span<const std::int32_t> counts, std::string_view decimalSeparator)
+    std::span<const std::int32_t> boundaries, std::span<const std::int32_t> counts,
+    std::string_view decimalSeparator)
 {
     constexpr std::string_view lineEnd = "\r\n";
     const std::size_t classes

@@ -22,7 +22,7 @@ std::string rightAligned(std::int64_t number, std::size_t width);
 // `boundaries` holds B(0) to B(N) and `counts` C(0) to C(N-1); with no boundaries (they could
 // not be made) the report has only its first four lines.
 std::string reportText(double milliseconds, std::int32_t detectionCount,
-                       std::span<const std::int32_t> boundaries,
-                       std::span<const std::int32_t> counts, std::string_view decimalSeparator);
+    std::span<const std::int32_t> boundaries, std::span<const std::int32_t> counts,
+    std::string_view decimalSeparator);
 
 } // namespace qel

@@ -52,14 +52,14 @@ const std::vector<std::string> callsUpToTheErrorCode {
 std::vector<std::string> successCalls()
 {
     auto calls = callsUpToTheErrorCode;
-    calls.insert(calls.end(), {"QelDisplayEx1.DrawColor=16711680", "QelBlobResults.new",
-                               "QelBlob1.GetResults(0)", "QelDisplayEx1.DrawObject(0, results)",
-                               "QelBlobResults.release"});
+    calls.insert(calls.end(),
+        {"QelDisplayEx1.DrawColor=16711680", "QelBlobResults.new", "QelBlob1.GetResults(0)",
+            "QelDisplayEx1.DrawObject(0, results)", "QelBlobResults.release"});
     return calls;
 }
 
-std::vector<std::string> withLast(std::vector<std::string> calls, std::size_t count,
-                                  const std::string& last)
+std::vector<std::string> withLast(
+    std::vector<std::string> calls, std::size_t count, const std::string& last)
 {
     calls.resize(count);
     calls.push_back(last);
@@ -69,8 +69,8 @@ std::vector<std::string> withLast(std::vector<std::string> calls, std::size_t co
 // The report with the defaults, for the class counts given.
 QString defaultsReport(const QString& time, int detections, std::vector<int> counts)
 {
-    const int boundaries[] = {5,   20,  34,  49,  64,  79,  94,  108, 123, 138, 152,
-                              167, 182, 197, 212, 226, 241, 256, 270, 285, 300};
+    const int boundaries[] = {5, 20, 34, 49, 64, 79, 94, 108, 123, 138, 152, 167, 182, 197, 212,
+        226, 241, 256, 270, 285, 300};
     QString text = u"Time : "_s + time + u"\r\nDetection number : "_s + QString::number(detections)
         + u"\r\n\r\nArea range           Number\r\n"_s;
     counts.resize(20, 0);
@@ -105,8 +105,9 @@ TEST_F(ExecuteTest, SuccessCallsInOrderAndReports)
     EXPECT_THAT(bench.log.calls, ElementsAreArray(successCalls()));
     EXPECT_TRUE(bench.messages->messages.empty());
     // The counter reports 12.345 ms, stored as 12.34500...01.
-    EXPECT_EQ(report(), defaultsReport(u"12.35ms"_s, 7, {2, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                                          0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(report(),
+        defaultsReport(
+            u"12.35ms"_s, 7, {2, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(ExecuteTest, TwoRunsDoNotAddUp)
@@ -128,12 +129,16 @@ TEST_F(ExecuteTest, SettingsFromTheControls)
     window().rectProcessArea->X2(30);
     window().rectProcessArea->Y2(40);
     execute();
-    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.ObjectColor"), ElementsAreArray(Calls {"QelBlob1.ObjectColor=1"}));
-    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.Arrange"), ElementsAreArray(Calls {"QelBlob1.Arrange=5"}));
-    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.WindowTouch"), ElementsAreArray(Calls {"QelBlob1.WindowTouch=1"}));
-    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.SetWindow"), ElementsAreArray(Calls {"QelBlob1.SetWindow(rect 1 2 30 40)"}));
+    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.ObjectColor"),
+        ElementsAreArray(Calls {"QelBlob1.ObjectColor=1"}));
+    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.Arrange"),
+        ElementsAreArray(Calls {"QelBlob1.Arrange=5"}));
+    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.WindowTouch"),
+        ElementsAreArray(Calls {"QelBlob1.WindowTouch=1"}));
+    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.SetWindow"),
+        ElementsAreArray(Calls {"QelBlob1.SetWindow(rect 1 2 30 40)"}));
     EXPECT_THAT(bench.log.callsStartingWith("QelDisplayEx1.DrawObject(0, rect"),
-                ElementsAreArray(Calls {"QelDisplayEx1.DrawObject(0, rect 1 2 30 40)"}));
+        ElementsAreArray(Calls {"QelDisplayEx1.DrawObject(0, rect 1 2 30 40)"}));
 }
 
 TEST_F(ExecuteTest, GreyedWindowTouchAndOtherColourTexts)
@@ -143,8 +148,10 @@ TEST_F(ExecuteTest, GreyedWindowTouchAndOtherColourTexts)
     window().ui.cboColor->setEditable(true);
     window().ui.cboColor->setEditText(QStringLiteral("black")); // letter case counts
     execute();
-    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.WindowTouch"), ElementsAreArray(Calls {"QelBlob1.WindowTouch=0"}));
-    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.ObjectColor"), ElementsAreArray(Calls {"QelBlob1.ObjectColor=1"}));
+    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.WindowTouch"),
+        ElementsAreArray(Calls {"QelBlob1.WindowTouch=0"}));
+    EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.ObjectColor"),
+        ElementsAreArray(Calls {"QelBlob1.ObjectColor=1"}));
 }
 
 struct StopCase {
@@ -165,20 +172,20 @@ TEST_P(ExecuteParameterTest, StopsWithItsMessageAndKeepsTheReport)
     window().ui.txtMinSize->setText(QString::fromUtf8(row.minimum));
     window().ui.txtMaxSize->setText(QString::fromUtf8(row.maximum));
     execute();
-    EXPECT_THAT(bench.log.calls, ElementsAreArray(Calls {std::string("QelDisplayEx1.ClearDrawings()"), row.message}));
+    EXPECT_THAT(bench.log.calls,
+        ElementsAreArray(Calls {std::string("QelDisplayEx1.ClearDrawings()"), row.message}));
     EXPECT_EQ(report(), u"previous report"_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExecuteParameterTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ExecuteParameterTest,
     ::testing::Values(StopCase {"OneDivision", "1", "5", "300", divisionsMessage},
-                      StopCase {"EmptyDivisions", "", "5", "300", divisionsMessage},
-                      StopCase {"NoNumber", "many", "5", "300", divisionsMessage},
-                      StopCase {"DivisionsTooLarge", "99999999999", "5", "300", divisionsMessage},
-                      StopCase {"MinimumZero", "20", "0", "300", minimumMessage},
-                      StopCase {"MinimumTooLarge", "20", "99999999999", "300", minimumMessage},
-                      StopCase {"MinimumIsMaximum", "20", "300", "300", orderMessage},
-                      StopCase {"MaximumTooLarge", "20", "5", "99999999999", orderMessage}),
+        StopCase {"EmptyDivisions", "", "5", "300", divisionsMessage},
+        StopCase {"NoNumber", "many", "5", "300", divisionsMessage},
+        StopCase {"DivisionsTooLarge", "99999999999", "5", "300", divisionsMessage},
+        StopCase {"MinimumZero", "20", "0", "300", minimumMessage},
+        StopCase {"MinimumTooLarge", "20", "99999999999", "300", minimumMessage},
+        StopCase {"MinimumIsMaximum", "20", "300", "300", orderMessage},
+        StopCase {"MaximumTooLarge", "20", "5", "99999999999", orderMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExecuteTest, ImageNeitherEightNorOneBitStops)
@@ -186,7 +193,8 @@ TEST_F(ExecuteTest, ImageNeitherEightNorOneBitStops)
     bench.imageOrg->BitsPerPixel(24);
     bench.log.calls.clear();
     execute();
-    EXPECT_THAT(bench.log.calls, ElementsAreArray(withLast(callsUpToTheErrorCode, 7, imageMessage)));
+    EXPECT_THAT(
+        bench.log.calls, ElementsAreArray(withLast(callsUpToTheErrorCode, 7, imageMessage)));
     EXPECT_EQ(report(), u"previous report"_s);
 }
 
@@ -204,8 +212,9 @@ TEST_F(ExecuteTest, AnalyserErrorStopsWithItsCode)
 {
     bench.blob->errorCode = -3;
     execute();
-    EXPECT_THAT(bench.log.calls, ElementsAreArray(withLast(callsUpToTheErrorCode, 16,
-                                                           "message(Error:-3|exclamation|Error)")));
+    EXPECT_THAT(bench.log.calls,
+        ElementsAreArray(
+            withLast(callsUpToTheErrorCode, 16, "message(Error:-3|exclamation|Error)")));
     EXPECT_EQ(report(), u"previous report"_s);
 }
 
@@ -225,20 +234,17 @@ TEST_P(ExecuteThresholdTest, ClampsAndWritesBack)
     window().ui.txtBinLevel->setText(QString::fromUtf8(GetParam().text));
     execute();
     EXPECT_THAT(bench.log.callsStartingWith("QelChangeImage1.Binarize"),
-                ElementsAreArray(Calls {"QelChangeImage1.Binarize(QelImageOrg, QelImageBin, "
-                                  + std::to_string(GetParam().used) + ")"}));
+        ElementsAreArray(Calls {"QelChangeImage1.Binarize(QelImageOrg, QelImageBin, "
+            + std::to_string(GetParam().used) + ")"}));
     EXPECT_EQ(window().ui.txtBinLevel->text(), QString::fromUtf8(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExecuteThresholdTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ExecuteThresholdTest,
     ::testing::Values(ThresholdCase {"Above", "300", 255, " 255"},
-                      ThresholdCase {"Negative", "-7", 0, " 0"},
-                      ThresholdCase {"Top", "255", 255, "255"},
-                      ThresholdCase {"Bottom", "0", 0, "0"},
-                      ThresholdCase {"HalfDown", "127.5", 128, "127.5"},
-                      ThresholdCase {"HalfUp", "128.5", 128, "128.5"},
-                      ThresholdCase {"TooLargeForThirtyTwoBits", "99999999999", 0, "99999999999"}),
+        ThresholdCase {"Negative", "-7", 0, " 0"}, ThresholdCase {"Top", "255", 255, "255"},
+        ThresholdCase {"Bottom", "0", 0, "0"}, ThresholdCase {"HalfDown", "127.5", 128, "127.5"},
+        ThresholdCase {"HalfUp", "128.5", 128, "128.5"},
+        ThresholdCase {"TooLargeForThirtyTwoBits", "99999999999", 0, "99999999999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExecuteTest, ThresholdIsClampedBeforeTheImageCheckStops)
@@ -297,12 +303,11 @@ TEST_F(ExecuteTest, UnreadableResultsAreCountedInNoClass)
 TEST_F(ExecuteTest, EveryFailingCallIsSkipped)
 {
     bench.blob->areas = {5, 20};
-    for (const std::string call :
-         {"QelDisplayEx1.ClearDrawings", "QelBlob1.MinArea=5", "QelBlob1.MaxArea=300",
-          "QelBlob1.ObjectColor=0", "QelBlob1.Arrange=0", "QelBlob1.WindowTouch=0",
-          "QelChangeImage1.Binarize", "QelDisplayEx1.SetImage", "QelBlob1.SetWindow",
-          "QelDisplayEx1.DrawColor=255", "QelDisplayEx1.DrawObject",
-          "QelPerformanceCounter1.Start", "QelDisplayEx1.DrawColor=16711680"}) {
+    for (const std::string call : {"QelDisplayEx1.ClearDrawings", "QelBlob1.MinArea=5",
+             "QelBlob1.MaxArea=300", "QelBlob1.ObjectColor=0", "QelBlob1.Arrange=0",
+             "QelBlob1.WindowTouch=0", "QelChangeImage1.Binarize", "QelDisplayEx1.SetImage",
+             "QelBlob1.SetWindow", "QelDisplayEx1.DrawColor=255", "QelDisplayEx1.DrawObject",
+             "QelPerformanceCounter1.Start", "QelDisplayEx1.DrawColor=16711680"}) {
         bench.log.calls.clear();
         bench.log.failing = {call};
         window().ui.txtResult->setText(QStringLiteral("previous report"));
@@ -336,12 +341,13 @@ TEST_F(ExecuteTest, OverflowingBoundariesStayZero)
     window().ui.txtMaxSize->setText(QStringLiteral("2000000000"));
     bench.blob->areas = {1, 600000000};
     execute();
-    EXPECT_EQ(report(), u"Time : 12.35ms\r\nDetection number : 2\r\n\r\n"
-                        "Area range           Number\r\n"
-                        "     1 - 500000001 :    1\r\n"
-                        "500000001 -      0 :    0\r\n"
-                        "     0 -      0 :    0\r\n"
-                        "     0 -      0 :    0\r\n"_s);
+    EXPECT_EQ(report(),
+        u"Time : 12.35ms\r\nDetection number : 2\r\n\r\n"
+        "Area range           Number\r\n"
+        "     1 - 500000001 :    1\r\n"
+        "500000001 -      0 :    0\r\n"
+        "     0 -      0 :    0\r\n"
+        "     0 -      0 :    0\r\n"_s);
 }
 
 TEST_F(ExecuteTest, TimeInTheLocaleOfTheUser)
@@ -362,7 +368,8 @@ TEST(ClearTest, ShowsTheOriginalWithoutDrawingsAndEmptiesTheReport)
     bench.log.calls.clear();
     bench.window->cmdClear_Click();
     EXPECT_THAT(bench.log.calls,
-                ElementsAreArray(Calls {"QelDisplayEx1.SetImage(QelImageOrg)", "QelDisplayEx1.ClearDrawings()"}));
+        ElementsAreArray(
+            Calls {"QelDisplayEx1.SetImage(QelImageOrg)", "QelDisplayEx1.ClearDrawings()"}));
     EXPECT_EQ(bench.window->ui.txtResult->text(), QString());
 }
 

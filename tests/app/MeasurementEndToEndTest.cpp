@@ -74,7 +74,8 @@ TEST_F(ExecuteEndToEndTest, ReportsTheKnownParticles)
 {
     window->cmdExecute_Click();
     EXPECT_TRUE(operatorSeen->messages.empty())
-        << (operatorSeen->messages.empty() ? std::string() : operatorSeen->messages[0].prompt.toStdString());
+        << (operatorSeen->messages.empty() ? std::string()
+                                           : operatorSeen->messages[0].prompt.toStdString());
     EXPECT_TRUE(report().startsWith(u"Time : "_s)) << report().toStdString();
     EXPECT_EQ(withoutTime(report()), expectedAfterTime);
     EXPECT_EQ(window->QelImageBin.BitsPerPixel(), 1);
@@ -102,8 +103,8 @@ TEST_F(ExecuteEndToEndTest, DrawsTheAreaInRedAndTheParticlesInBlueThenClears)
     EXPECT_TRUE(report().contains(u"Detection number : 4\r\n"_s)) << report().toStdString();
     const std::vector<DrawnParticle> kept(particles.begin() + 1, particles.begin() + 5);
     EXPECT_EQ(firstDifference(display->composedImage(),
-                              expectedOverlay(200, 60, particles, {1, 1, 120, 58}, kept)),
-              "");
+                  expectedOverlay(200, 60, particles, {1, 1, 120, 58}, kept)),
+        "");
 
     window->cmdClear_Click();
     QImage original(200, 60, QImage::Format_RGB32);

@@ -33,32 +33,30 @@ struct ThresholdCase {
     friend void PrintTo(const ThresholdCase& row, std::ostream* os) { *os << row.name; }
 };
 
-class TrialThresholdTest : public TrialTest, public ::testing::WithParamInterface<ThresholdCase> { };
+class TrialThresholdTest : public TrialTest,
+                           public ::testing::WithParamInterface<ThresholdCase> { };
 
 TEST_P(TrialThresholdTest, BinarizesWithTheClampedThresholdAndShowsIt)
 {
     threshold().setText(QString::fromUtf8(GetParam().text));
     trial();
     EXPECT_THAT(bench.log.calls,
-                ElementsAreArray(Calls {"QelImageOrg.BitsPerPixel",
-                                  "QelChangeImage1.Binarize(QelImageOrg, QelImageBin, "
-                                      + std::to_string(GetParam().used) + ")",
-                                  std::string("QelDisplayEx1.SetImage(QelImageBin)")}));
+        ElementsAreArray(Calls {"QelImageOrg.BitsPerPixel",
+            "QelChangeImage1.Binarize(QelImageOrg, QelImageBin, " + std::to_string(GetParam().used)
+                + ")",
+            std::string("QelDisplayEx1.SetImage(QelImageBin)")}));
     EXPECT_EQ(threshold().text(), QString::fromUtf8(GetParam().shown));
     EXPECT_TRUE(bench.messages->messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TrialThresholdTest,
+INSTANTIATE_TEST_SUITE_P(Cases, TrialThresholdTest,
     ::testing::Values(ThresholdCase {"Above", "300", 255, " 255"},
-                      ThresholdCase {"Negative", "-7", 0, " 0"},
-                      ThresholdCase {"Top", "255", 255, "255"},
-                      ThresholdCase {"Bottom", "0", 0, "0"},
-                      ThresholdCase {"Default", "128", 128, "128"},
-                      ThresholdCase {"HalfDown", "127.5", 128, "127.5"},
-                      ThresholdCase {"HalfUp", "128.5", 128, "128.5"},
-                      ThresholdCase {"NoNumber", "abc", 0, "abc"},
-                      ThresholdCase {"TooLargeForThirtyTwoBits", "99999999999", 0, "99999999999"}),
+        ThresholdCase {"Negative", "-7", 0, " 0"}, ThresholdCase {"Top", "255", 255, "255"},
+        ThresholdCase {"Bottom", "0", 0, "0"}, ThresholdCase {"Default", "128", 128, "128"},
+        ThresholdCase {"HalfDown", "127.5", 128, "127.5"},
+        ThresholdCase {"HalfUp", "128.5", 128, "128.5"},
+        ThresholdCase {"NoNumber", "abc", 0, "abc"},
+        ThresholdCase {"TooLargeForThirtyTwoBits", "99999999999", 0, "99999999999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrialTest, ShowsTheBinarizedImage)
@@ -79,10 +77,9 @@ TEST_F(TrialTest, OtherDepthsGetTheMessageThenTheCopy)
         bench.messages->messages.clear();
         trial();
         EXPECT_THAT(bench.log.calls,
-                    ElementsAreArray(Calls {"QelImageOrg.BitsPerPixel",
-                                      "message(It is not a 8-bit gray image.|none|QELSample)",
-                                      "QelImageOrg.CopyTo(QelImageBin)",
-                                      "QelDisplayEx1.SetImage(QelImageBin)"}))
+            ElementsAreArray(Calls {"QelImageOrg.BitsPerPixel",
+                "message(It is not a 8-bit gray image.|none|QELSample)",
+                "QelImageOrg.CopyTo(QelImageBin)", "QelDisplayEx1.SetImage(QelImageBin)"}))
             << depth;
         EXPECT_EQ(bench.display->shown.bitsPerPixel(), depth);
     }
@@ -103,8 +100,8 @@ TEST_F(TrialTest, AFailingCallEndsTheCommand)
     threshold().setText(u"300"_s);
     trial();
     EXPECT_THAT(bench.log.calls,
-                ElementsAreArray(Calls {"QelImageOrg.BitsPerPixel",
-                                  "QelChangeImage1.Binarize(QelImageOrg, QelImageBin, 255)"}));
+        ElementsAreArray(Calls {"QelImageOrg.BitsPerPixel",
+            "QelChangeImage1.Binarize(QelImageOrg, QelImageBin, 255)"}));
     EXPECT_EQ(threshold().text(), u" 255"_s);
 }
 

@@ -97,7 +97,8 @@ struct UsageCase {
     friend void PrintTo(const UsageCase& row, std::ostream* os) { *os << row.name; }
 };
 
-class QelMeasureUsageTest : public QelMeasureTest, public ::testing::WithParamInterface<UsageCase> { };
+class QelMeasureUsageTest : public QelMeasureTest,
+                            public ::testing::WithParamInterface<UsageCase> { };
 
 TEST_P(QelMeasureUsageTest, IsAUsageError)
 {
@@ -109,10 +110,8 @@ TEST_P(QelMeasureUsageTest, IsAUsageError)
     EXPECT_TRUE(outcome.err.contains(GetParam().named)) << outcome.err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QelMeasureUsageTest,
-    ::testing::Values(
-        UsageCase {"NoImage", {u"--threshold"_s, u"100"_s}, "image file"},
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureUsageTest,
+    ::testing::Values(UsageCase {"NoImage", {u"--threshold"_s, u"100"_s}, "image file"},
         UsageCase {"TwoImages", {u"IMAGE"_s, u"other.bmp"_s}, "other.bmp"},
         UsageCase {"UnknownOption", {u"--speed"_s, u"3"_s, u"IMAGE"_s}, "--speed"},
         UsageCase {"MissingValue", {u"IMAGE"_s, u"--divisions"_s}, "--divisions"},
@@ -123,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase {"ArrangeOutOfRange", {u"--arrange"_s, u"8"_s, u"IMAGE"_s}, "--arrange"},
         UsageCase {"OtherColour", {u"--object-color"_s, u"red"_s, u"IMAGE"_s}, "--object-color"},
         UsageCase {"ThreeCorners", {u"--process-area"_s, u"1,2,3"_s, u"IMAGE"_s}, "--process-area"},
-        UsageCase {"FractionalCorner", {u"--process-area"_s, u"1,2,3,4.5"_s, u"IMAGE"_s}, "--process-area"}),
+        UsageCase {"FractionalCorner", {u"--process-area"_s, u"1,2,3,4.5"_s, u"IMAGE"_s},
+            "--process-area"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QelMeasureTest, HelpAndVersion)
@@ -141,7 +141,9 @@ TEST_F(QelMeasureTest, UnreadableFile)
     const Outcome outcome = run({file(u"missing.bmp"_s)});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(outcome.err).contains(QRegularExpression(u"^Reading went wrong\\.\\(ErrCode=-?\\d+\\)\\n$"_s)))
+    EXPECT_TRUE(
+        QString::fromUtf8(outcome.err)
+            .contains(QRegularExpression(u"^Reading went wrong\\.\\(ErrCode=-?\\d+\\)\\n$"_s)))
         << outcome.err.toStdString();
 }
 
@@ -152,7 +154,8 @@ struct MessageCase {
     friend void PrintTo(const MessageCase& row, std::ostream* os) { *os << row.name; }
 };
 
-class QelMeasureMessageTest : public QelMeasureTest, public ::testing::WithParamInterface<MessageCase> { };
+class QelMeasureMessageTest : public QelMeasureTest,
+                              public ::testing::WithParamInterface<MessageCase> { };
 
 TEST_P(QelMeasureMessageTest, GivesTheWorkstationsMessage)
 {
@@ -162,15 +165,13 @@ TEST_P(QelMeasureMessageTest, GivesTheWorkstationsMessage)
     EXPECT_EQ(outcome.err.toStdString(), std::string(GetParam().message) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QelMeasureMessageTest,
-    ::testing::Values(
-        MessageCase {"OneDivision", {u"--divisions"_s, u"1"_s},
-                     "Number of division should specify two or more numerical values."},
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureMessageTest,
+    ::testing::Values(MessageCase {"OneDivision", {u"--divisions"_s, u"1"_s},
+                          "Number of division should specify two or more numerical values."},
         MessageCase {"MinimumZero", {u"--min-area"_s, u"0"_s},
-                     "The minimum area should set up one or more numerical values."},
+            "The minimum area should set up one or more numerical values."},
         MessageCase {"MinimumIsMaximum", {u"--min-area"_s, u"300"_s},
-                     "Please set up to become the minimum area < maximum area."}),
+            "Please set up to become the minimum area < maximum area."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QelMeasureTest, ColourImageGetsTheImageMessage)
@@ -188,7 +189,10 @@ TEST_F(QelMeasureTest, ColourImageGetsTheImageMessage)
 // Records what the workstation would have shown, so a test can say it.
 class SeenMessages final : public Operator {
 public:
-    void message(const QString& prompt, MessageIcon, const QString&) override { prompts.push_back(prompt); }
+    void message(const QString& prompt, MessageIcon, const QString&) override
+    {
+        prompts.push_back(prompt);
+    }
     std::vector<QString> prompts;
 };
 
@@ -199,7 +203,8 @@ struct Settings {
     friend void PrintTo(const Settings& row, std::ostream* os) { *os << row.name; }
 };
 
-class QelMeasureEqualsExecuteTest : public QelMeasureTest, public ::testing::WithParamInterface<Settings> { };
+class QelMeasureEqualsExecuteTest : public QelMeasureTest,
+                                    public ::testing::WithParamInterface<Settings> { };
 
 TEST_P(QelMeasureEqualsExecuteTest, PrintsTheWorkstationsReport)
 {
@@ -226,40 +231,39 @@ TEST_P(QelMeasureEqualsExecuteTest, PrintsTheWorkstationsReport)
     EXPECT_EQ(withoutTime(outcome.out).toStdString(), withoutTime(workstation).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QelMeasureEqualsExecuteTest,
-    ::testing::Values(
-        Settings {"Defaults", {}, [](frmMain&) { }},
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureEqualsExecuteTest,
+    ::testing::Values(Settings {"Defaults", {}, [](frmMain&) {}},
         Settings {"ClampedThreshold", {u"--threshold"_s, u"300"_s},
-                  [](frmMain& w) { w.ui.txtBinLevel->setText(u"300"_s); }},
+            [](frmMain& w) { w.ui.txtBinLevel->setText(u"300"_s); }},
         Settings {"Classes", {u"--divisions=7"_s, u"--min-area=1"_s, u"--max-area=1000"_s},
-                  [](frmMain& w) {
-                      w.ui.txtDivideNum->setText(u"7"_s);
-                      w.ui.txtMinSize->setText(u"1"_s);
-                      w.ui.txtMaxSize->setText(u"1000"_s);
-                  }},
+            [](frmMain& w) {
+                w.ui.txtDivideNum->setText(u"7"_s);
+                w.ui.txtMinSize->setText(u"1"_s);
+                w.ui.txtMaxSize->setText(u"1000"_s);
+            }},
         Settings {"AreaTouchOrderColour",
-                  {u"--process-area"_s, u"30,0,160,12"_s, u"--window-touch"_s, u"--arrange"_s,
-                   u"3"_s, u"--object-color"_s, u"white"_s, u"--min-area"_s, u"1"_s,
-                   u"--max-area"_s, u"100000"_s},
-                  [](frmMain& w) {
-                      w.rectProcessArea->X1(30);
-                      w.rectProcessArea->Y1(0);
-                      w.rectProcessArea->X2(160);
-                      w.rectProcessArea->Y2(12);
-                      w.ui.chkWndTouch->setChecked(true);
-                      w.ui.optArrange[3]->setChecked(true);
-                      w.ui.cboColor->setCurrentIndex(1);
-                      w.ui.txtMinSize->setText(u"1"_s);
-                      w.ui.txtMaxSize->setText(u"100000"_s);
-                  }}),
+            {u"--process-area"_s, u"30,0,160,12"_s, u"--window-touch"_s, u"--arrange"_s, u"3"_s,
+                u"--object-color"_s, u"white"_s, u"--min-area"_s, u"1"_s, u"--max-area"_s,
+                u"100000"_s},
+            [](frmMain& w) {
+                w.rectProcessArea->X1(30);
+                w.rectProcessArea->Y1(0);
+                w.rectProcessArea->X2(160);
+                w.rectProcessArea->Y2(12);
+                w.ui.chkWndTouch->setChecked(true);
+                w.ui.optArrange[3]->setChecked(true);
+                w.ui.cboColor->setCurrentIndex(1);
+                w.ui.txtMinSize->setText(u"1"_s);
+                w.ui.txtMaxSize->setText(u"100000"_s);
+            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QelMeasureTest, ReportOfTheKnownParticles)
 {
     const Outcome outcome = run({greyFile});
     ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(outcome.out).contains(QRegularExpression(u"^Time : \\d+\\.\\d\\dms\\r\\n"_s)));
+    EXPECT_TRUE(QString::fromUtf8(outcome.out)
+                    .contains(QRegularExpression(u"^Time : \\d+\\.\\d\\dms\\r\\n"_s)));
     const QByteArray lines = withoutTime(outcome.out);
     EXPECT_TRUE(lines.startsWith("\r\nDetection number : 6\r\n\r\nArea range           Number\r\n"
                                  "     5 -     20 :    2\r\n    20 -     34 :    1\r\n"))
@@ -299,8 +303,10 @@ TEST_F(QelMeasureTest, ParticleTableInNumberingOrder)
         expected += std::to_string(++number) + "," + std::to_string(p.area) + ","
             + std::to_string(p.left) + "," + std::to_string(p.top) + "," + std::to_string(p.right())
             + "," + std::to_string(p.bottom()) + ","
-            + QString::number(p.centroidX(), 'g', QLocale::FloatingPointShortest).toStdString() + ","
-            + QString::number(p.centroidY(), 'g', QLocale::FloatingPointShortest).toStdString() + "\r\n";
+            + QString::number(p.centroidX(), 'g', QLocale::FloatingPointShortest).toStdString()
+            + ","
+            + QString::number(p.centroidY(), 'g', QLocale::FloatingPointShortest).toStdString()
+            + "\r\n";
     }
     EXPECT_EQ(csv.readAll().toStdString(), expected);
 }
@@ -309,12 +315,13 @@ TEST_F(QelMeasureTest, OverlayDrawnAsTheDisplayDrawsIt)
 {
     const QString overlay = file(u"overlay.png"_s);
     // Columns 1 to 120 hold the particles of areas 4 to 150 whole; the others lie outside.
-    const Outcome outcome = run({u"--overlay"_s, overlay, u"--process-area=1,1,120,58"_s, greyFile});
+    const Outcome outcome
+        = run({u"--overlay"_s, overlay, u"--process-area=1,1,120,58"_s, greyFile});
     ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
     const std::vector<DrawnParticle> kept(particles.begin() + 1, particles.begin() + 5);
     EXPECT_EQ(firstDifference(QImage(overlay),
-                              expectedOverlay(imageWidth, imageHeight, particles, {1, 1, 120, 58}, kept)),
-              "");
+                  expectedOverlay(imageWidth, imageHeight, particles, {1, 1, 120, 58}, kept)),
+        "");
 }
 
 TEST_F(QelMeasureTest, AFileThatCannotBeWrittenFailsWithoutOutput)
@@ -333,24 +340,25 @@ struct LocaleCase {
     friend void PrintTo(const LocaleCase& row, std::ostream* os) { *os << row.name; }
 };
 
-class QelMeasureLocaleTest : public QelMeasureTest, public ::testing::WithParamInterface<LocaleCase> { };
+class QelMeasureLocaleTest : public QelMeasureTest,
+                             public ::testing::WithParamInterface<LocaleCase> { };
 
 TEST_P(QelMeasureLocaleTest, TimeFollowsTheEnvironment)
 {
     const Outcome outcome = run({greyFile}, GetParam().locale);
     ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    const QString pattern = u"^Time : \\d+"_s + QRegularExpression::escape(QString::fromUtf8(GetParam().separator))
-        + u"\\d\\dms\\r\\n"_s;
-    EXPECT_TRUE(QString::fromUtf8(outcome.out).contains(QRegularExpression(pattern))) << outcome.out.toStdString();
+    const QString pattern = u"^Time : \\d+"_s
+        + QRegularExpression::escape(QString::fromUtf8(GetParam().separator)) + u"\\d\\dms\\r\\n"_s;
+    EXPECT_TRUE(QString::fromUtf8(outcome.out).contains(QRegularExpression(pattern)))
+        << outcome.out.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QelMeasureLocaleTest,
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureLocaleTest,
     ::testing::Values(LocaleCase {"C", {u"LC_ALL=C"_s}, "."},
-                      LocaleCase {"GermanAll", {u"LC_ALL=de_DE.UTF-8"_s}, ","},
-                      LocaleCase {"AllBeatsNumeric", {u"LC_ALL=en_US.UTF-8"_s, u"LC_NUMERIC=de_DE.UTF-8"_s}, "."},
-                      LocaleCase {"NumericBeatsLang", {u"LC_NUMERIC=de_DE.UTF-8"_s, u"LANG=en_US.UTF-8"_s}, ","},
-                      LocaleCase {"Lang", {u"LANG=fr_FR.UTF-8"_s}, ","}),
+        LocaleCase {"GermanAll", {u"LC_ALL=de_DE.UTF-8"_s}, ","},
+        LocaleCase {"AllBeatsNumeric", {u"LC_ALL=en_US.UTF-8"_s, u"LC_NUMERIC=de_DE.UTF-8"_s}, "."},
+        LocaleCase {"NumericBeatsLang", {u"LC_NUMERIC=de_DE.UTF-8"_s, u"LANG=en_US.UTF-8"_s}, ","},
+        LocaleCase {"Lang", {u"LANG=fr_FR.UTF-8"_s}, ","}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

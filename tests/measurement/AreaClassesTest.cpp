@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,8 +15,8 @@ namespace {
 using Boundaries = std::vector<std::int32_t>;
 
 // The counting as the plain rule states it: every area against every class.
-std::vector<std::int32_t> countByTestingEveryClass(const Boundaries& boundaries,
-                                                   const std::vector<double>& areas)
+std::vector<std::int32_t> countByTestingEveryClass(
+    const Boundaries& boundaries, const std::vector<double>& areas)
 {
     std::vector<std::int32_t> counts(boundaries.size() - 1, 0);
     for (const double area : areas)
@@ -45,13 +45,12 @@ TEST_P(ClassBoundariesTest, FollowTheBoundaryFormula)
 
 constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClassBoundariesTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ClassBoundariesTest,
     ::testing::Values(
         // Exact halves go to the even neighbour: 34.5 -> 34, 93.5 -> 94, 152.5 -> 152, ...
         BoundaryCase {"Defaults", 20, 5, 300,
-                      {5, 20, 34, 49, 64, 79, 94, 108, 123, 138, 152, 167, 182, 197, 212, 226,
-                       241, 256, 270, 285, 300}},
+            {5, 20, 34, 49, 64, 79, 94, 108, 123, 138, 152, 167, 182, 197, 212, 226, 241, 256, 270,
+                285, 300}},
         BoundaryCase {"MoreClassesThanAreas", 4, 1, 2, {1, 1, 2, 2, 2}},
         BoundaryCase {"SmallestAccepted", 2, 1, 2, {1, 2, 2}},
         BoundaryCase {"Millions", 2, 1000000, 9000000, {1000000, 5000000, 9000000}},
@@ -94,27 +93,25 @@ std::vector<std::int32_t> defaultsCounts(std::initializer_list<std::pair<int, in
     return counts;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CountByClassTest,
+INSTANTIATE_TEST_SUITE_P(Cases, CountByClassTest,
     ::testing::Values(
         // 4 is below the minimum and 300, the maximum, belongs to no class.
         CountCase {"DefaultsLimits", classBoundaries(20, 5, 300), {4, 5, 19, 20, 299, 300},
-                   defaultsCounts({{0, 2}, {1, 1}, {19, 1}})},
+            defaultsCounts({{0, 2}, {1, 1}, {19, 1}})},
         CountCase {"FractionalAreasAreNotRounded", classBoundaries(20, 5, 300),
-                   {4.999, 19.999, 299.5, 300.0001}, defaultsCounts({{0, 1}, {19, 1}})},
-        CountCase {"OnlyTheSecondOfEqualClassesCounts", {1, 1, 2, 2, 2}, {1, 1.5, 2},
-                   {0, 2, 0, 0}},
+            {4.999, 19.999, 299.5, 300.0001}, defaultsCounts({{0, 1}, {19, 1}})},
+        CountCase {"OnlyTheSecondOfEqualClassesCounts", {1, 1, 2, 2, 2}, {1, 1.5, 2}, {0, 2, 0, 0}},
         // Boundaries left at 0 by an overflow: the class up to the first 0 and those after
         // it count nothing, not even areas of 0 or below.
         CountCase {"OverflowedBoundaries", {1, 500000001, 0, 0, 0},
-                   {-5, 0, 1, 499999999, 500000001, 2e9}, {2, 0, 0, 0}},
+            {-5, 0, 1, 499999999, 500000001, 2e9}, {2, 0, 0, 0}},
         CountCase {"NaNAndInfinities", {1, 10, 20},
-                   {std::nan(""), std::numeric_limits<double>::infinity(),
-                    -std::numeric_limits<double>::infinity(), 10},
-                   {0, 1}},
+            {std::nan(""), std::numeric_limits<double>::infinity(),
+                -std::numeric_limits<double>::infinity(), 10},
+            {0, 1}},
         // Not produced by the formula, but counted exactly all the same: overlapping runs.
-        CountCase {"UnsortedBoundaries", {0, 10, 5, 20, -3, 2}, {-3, 0, 5, 7, 12, 1},
-                   {4, 0, 3, 0, 3}},
+        CountCase {
+            "UnsortedBoundaries", {0, 10, 5, 20, -3, 2}, {-3, 0, 5, 7, 12, 1}, {4, 0, 3, 0, 3}},
         CountCase {"NoParticles", {5, 10, 15}, {}, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -132,7 +129,8 @@ TEST(CountByClass, EqualsTestingEveryClassOnRandomCases)
         switch (trial % 3) {
         case 0: { // an ordinary range
             const auto minimum = std::int32_t(uniform(1, 1000));
-            boundaries = classBoundaries(divisions, minimum, std::int32_t(minimum + uniform(1, 2000)));
+            boundaries
+                = classBoundaries(divisions, minimum, std::int32_t(minimum + uniform(1, 2000)));
             break;
         }
         case 1: { // a range whose products overflow part-way
@@ -147,12 +145,20 @@ TEST(CountByClass, EqualsTestingEveryClassOnRandomCases)
         }
         std::vector<double> areas;
         for (int i = 0; i < 200; ++i) {
-            const std::int32_t near = boundaries[std::size_t(uniform(0, std::int64_t(boundaries.size()) - 1))];
+            const std::int32_t near
+                = boundaries[std::size_t(uniform(0, std::int64_t(boundaries.size()) - 1))];
             switch (uniform(0, 3)) {
-            case 0: areas.push_back(double(near)); break;
-            case 1: areas.push_back(double(near) - 1); break;
-            case 2: areas.push_back(double(near) + double(uniform(0, 99)) / 100.0); break;
-            default: areas.push_back(double(uniform(-100, 3000)));
+            case 0:
+                areas.push_back(double(near));
+                break;
+            case 1:
+                areas.push_back(double(near) - 1);
+                break;
+            case 2:
+                areas.push_back(double(near) + double(uniform(0, 99)) / 100.0);
+                break;
+            default:
+                areas.push_back(double(uniform(-100, 3000)));
             }
         }
         ASSERT_EQ(countByClass(boundaries, areas), countByTestingEveryClass(boundaries, areas))

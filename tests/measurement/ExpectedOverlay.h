@@ -16,7 +16,7 @@ namespace qel::testing {
 // The two-level image (particles black, background white), the outline of `window` in red,
 // then the `kept` particles in blue over it.
 inline QImage expectedOverlay(int width, int height, std::span<const DrawnParticle> all,
-                              const PixelWindow& window, std::span<const DrawnParticle> kept)
+    const PixelWindow& window, std::span<const DrawnParticle> kept)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(qRgb(255, 255, 255));

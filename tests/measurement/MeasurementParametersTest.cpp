@@ -38,23 +38,22 @@ TEST_P(AreaLimitsTest, GiveTheirMessage)
     EXPECT_EQ(checkAreaLimits(GetParam().minimum, GetParam().maximum), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AreaLimitsTest,
+INSTANTIATE_TEST_SUITE_P(Cases, AreaLimitsTest,
     ::testing::Values(LimitsCase {"MinimumZero", 0, 300, minimumMessage},
-                      // The minimum is tested first, whatever the maximum.
-                      LimitsCase {"MinimumZeroAboveMaximum", 0, -1, minimumMessage},
-                      LimitsCase {"Equal", 5, 5, orderMessage},
-                      LimitsCase {"MinimumAbove", 301, 300, orderMessage},
-                      LimitsCase {"SmallestAccepted", 1, 2, std::nullopt},
-                      LimitsCase {"Defaults", 5, 300, std::nullopt}),
+        // The minimum is tested first, whatever the maximum.
+        LimitsCase {"MinimumZeroAboveMaximum", 0, -1, minimumMessage},
+        LimitsCase {"Equal", 5, 5, orderMessage},
+        LimitsCase {"MinimumAbove", 301, 300, orderMessage},
+        LimitsCase {"SmallestAccepted", 1, 2, std::nullopt},
+        LimitsCase {"Defaults", 5, 300, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeasurementParameters, OtherMessages)
 {
     EXPECT_EQ(analyserErrorMessage(-3), (MeasurementMessage {"Error:-3", true, "Error"}));
     EXPECT_EQ(imageDepthMessage(),
-              (MeasurementMessage {"Image BPP=1 / other than eight were inputted.", false,
-                                   "Input image error"}));
+        (MeasurementMessage {
+            "Image BPP=1 / other than eight were inputted.", false, "Input image error"}));
 }
 
 struct ThresholdCase {
@@ -75,12 +74,11 @@ TEST_P(ClampThresholdTest, ClampsAndWritesBackWithABlank)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClampThresholdTest,
-                         ::testing::Values(ThresholdCase {"Above", 300, 255, " 255"},
-                                           ThresholdCase {"Below", -7, 0, " 0"},
-                                           ThresholdCase {"Top", 255, 255, std::nullopt},
-                                           ThresholdCase {"Bottom", 0, 0, std::nullopt},
-                                           ThresholdCase {"Middle", 128, 128, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ThresholdCase {"Above", 300, 255, " 255"},
+        ThresholdCase {"Below", -7, 0, " 0"}, ThresholdCase {"Top", 255, 255, std::nullopt},
+        ThresholdCase {"Bottom", 0, 0, std::nullopt},
+        ThresholdCase {"Middle", 128, 128, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qel

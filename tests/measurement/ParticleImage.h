@@ -71,7 +71,8 @@ inline ImageData greyImageWith(int width, int height, std::span<const DrawnParti
 // The areas as near-square particles on a grid of square cells, row by row, each particle at
 // the top left of its cell with at least two background pixels to the next one. In the
 // raster scan they are met in the order of the areas.
-inline std::vector<DrawnParticle> particlesOnGrid(int imageWidth, int cell, std::span<const int> areas)
+inline std::vector<DrawnParticle> particlesOnGrid(
+    int imageWidth, int cell, std::span<const int> areas)
 {
     std::vector<DrawnParticle> particles;
     const int perRow = (imageWidth - 2) / cell;

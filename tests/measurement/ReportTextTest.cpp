@@ -1,5 +1,5 @@
-#include "measurement/AreaClasses.h"
 #include "measurement/ReportText.h"
+#include "measurement/AreaClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,9 @@ TEST(ReportText, FieldsGrowAndNeverCut)
     const std::vector<std::int32_t> boundaries {1000000, 5000000, 9000000};
     const std::vector<std::int32_t> counts {7, -12345};
     EXPECT_EQ(reportText(0, 7, boundaries, counts, "."),
-              "Time : 0.00ms\r\nDetection number : 7\r\n\r\nArea range           Number\r\n"
-              "1000000 - 5000000 :    7\r\n"
-              "5000000 - 9000000 : -12345\r\n");
+        "Time : 0.00ms\r\nDetection number : 7\r\n\r\nArea range           Number\r\n"
+        "1000000 - 5000000 :    7\r\n"
+        "5000000 - 9000000 : -12345\r\n");
 }
 
 TEST(ReportText, OneLinePerClass)
@@ -72,7 +72,7 @@ TEST(ReportText, OneLinePerClass)
 TEST(ReportText, WithoutClassesOnlyTheHeading)
 {
     EXPECT_EQ(reportText(3.5, 2, {}, {}, "."),
-              "Time : 3.50ms\r\nDetection number : 2\r\n\r\nArea range           Number\r\n");
+        "Time : 3.50ms\r\nDetection number : 2\r\n\r\nArea range           Number\r\n");
 }
 
 struct TimeCase {
@@ -91,17 +91,17 @@ TEST_P(FormatMillisecondsTest, FollowsThePattern)
     EXPECT_EQ(formatMilliseconds(row.milliseconds, row.separator), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FormatMillisecondsTest,
+INSTANTIATE_TEST_SUITE_P(Cases, FormatMillisecondsTest,
     ::testing::Values(TimeCase {"Zero", 0, ".", "0.00ms"},
-                      TimeCase {"BelowOne", 0.126, ".", "0.13ms"},
-                      TimeCase {"German", 12.34, ",", "12,34ms"},
-                      // The stored value is rounded: 2.675 is 2.67499999..., 12.345 is 12.34500...01.
-                      TimeCase {"StoredValueRoundsDown", 2.675, ".", "2.67ms"},
-                      TimeCase {"StoredValueRoundsUp", 12.345, ",", "12,35ms"},
-                      TimeCase {"RoundsUpAcrossTheDigits", 9.999, ".", "10.00ms"},
-                      TimeCase {"NoGrouping", 123456.789, ".", "123456.79ms"},
-                      TimeCase {"MultiByteSeparator", 1.5, "\xd9\xab", "1\xd9\xab" "50ms"}),
+        TimeCase {"BelowOne", 0.126, ".", "0.13ms"}, TimeCase {"German", 12.34, ",", "12,34ms"},
+        // The stored value is rounded: 2.675 is 2.67499999..., 12.345 is 12.34500...01.
+        TimeCase {"StoredValueRoundsDown", 2.675, ".", "2.67ms"},
+        TimeCase {"StoredValueRoundsUp", 12.345, ",", "12,35ms"},
+        TimeCase {"RoundsUpAcrossTheDigits", 9.999, ".", "10.00ms"},
+        TimeCase {"NoGrouping", 123456.789, ".", "123456.79ms"},
+        TimeCase {"MultiByteSeparator", 1.5, "\xd9\xab",
+            "1\xd9\xab"
+            "50ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
