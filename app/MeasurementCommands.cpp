@@ -50,16 +50,18 @@ private:
 
 void frmMain::cmdExecute_Click()
 {
+    // Reading the controls runs with resume on error too: a value that cannot be read keeps
+    // its initial one.
     MeasurementInputs inputs;
-    inputs.divisions = numberOfText(ui.txtDivideNum->text());
-    inputs.minimumArea = numberOfText(ui.txtMinSize->text());
-    inputs.maximumArea = numberOfText(ui.txtMaxSize->text());
-    inputs.objectColor = ui.cboColor->currentText().toStdString();
+    resumeOnError([&] { inputs.divisions = numberOfText(ui.txtDivideNum->text()); });
+    resumeOnError([&] { inputs.minimumArea = numberOfText(ui.txtMinSize->text()); });
+    resumeOnError([&] { inputs.maximumArea = numberOfText(ui.txtMaxSize->text()); });
+    resumeOnError([&] { inputs.objectColor = ui.cboColor->currentText().toStdString(); });
     for (std::size_t i = 0; i < ui.optArrange.size(); ++i)
         inputs.arrangeSelected[i] = ui.optArrange[i]->isChecked();
     inputs.windowTouch = ui.chkWndTouch->checkState() == Qt::Checked; // greyed counts as not
-    inputs.threshold = numberOfText(ui.txtBinLevel->text());
-    inputs.decimalSeparator = QLocale().decimalPoint().toStdString();
+    resumeOnError([&] { inputs.threshold = numberOfText(ui.txtBinLevel->text()); });
+    resumeOnError([&] { inputs.decimalSeparator = QLocale().decimalPoint().toStdString(); });
 
     // rectProcessArea comes into being at its first use.
     resumeOnError([&] {
