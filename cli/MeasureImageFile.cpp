@@ -56,6 +56,39 @@ QString pathOf(const std::string& path)
     return QString::fromLocal8Bit(path);
 }
 
+// The overlay with a palette when it has few colours (a two-level image with its two draw
+// colours has four): the same pixels, written as PNG several times faster than RGB.
+QImage withPaletteIfFew(const QImage& picture)
+{
+    QImage indexed(picture.size(), QImage::Format_Indexed8);
+    if (indexed.isNull() || picture.format() != QImage::Format_RGB32)
+        return picture;
+    QList<QRgb> colours;
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        uchar* target = indexed.scanLine(y);
+        qsizetype index = -1;
+        QRgb current = 0;
+        for (int x = 0; x < width; ++x) {
+            if (index < 0 || current != line[x]) {
+                current = line[x];
+                index = colours.indexOf(line[x]);
+                if (index < 0) {
+                    if (colours.size() == 256)
+                        return picture;
+                    index = colours.size();
+                    colours.push_back(line[x]);
+                }
+            }
+            target[x] = uchar(index);
+        }
+    }
+    indexed.setColorTable(colours);
+    return indexed;
+}
+
 // Writes the whole file or nothing (the old file, if any, stays).
 std::optional<std::string> writeFile(
     const std::string& path, const std::function<bool(QSaveFile&)>& write)
@@ -131,7 +164,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     }
     if (options.overlayPath) {
         const auto failure = writeFile(*options.overlayPath, [&](QSaveFile& file) {
-            const QImage overlay = canvas.composedImage();
+            const QImage overlay = withPaletteIfFew(canvas.composedImage());
             return !overlay.isNull() && overlay.save(&file, "PNG");
         });
         if (failure) {
