@@ -25,10 +25,8 @@ std::vector<double> areasOf(const QelBlobResults& results)
     return areas;
 }
 
-} // namespace
-
-MeasurementEnd runMeasurement(const MeasurementInputs& inputs, const QelRect& processArea,
-    MeasurementComponents& components, MeasurementFrontEnd& frontEnd) noexcept
+MeasurementEnd runSteps(const MeasurementInputs& inputs, const QelRect& processArea,
+    MeasurementComponents& components, MeasurementFrontEnd& frontEnd)
 {
     // Declared first so that it is released last, after every step, on every path.
     std::unique_ptr<QelBlobResults> results;
@@ -139,6 +137,20 @@ MeasurementEnd runMeasurement(const MeasurementInputs& inputs, const QelRect& pr
         reported = true;
     });
     return reported ? MeasurementEnd::Reported : MeasurementEnd::NoReport;
+}
+
+} // namespace
+
+MeasurementEnd runMeasurement(const MeasurementInputs& inputs, const QelRect& processArea,
+    MeasurementComponents& components, MeasurementFrontEnd& frontEnd) noexcept
+{
+    // Every step has its own guard; what is left between them (making a message text) can only
+    // run out of memory, which ends the run without a report.
+    try {
+        return runSteps(inputs, processArea, components, frontEnd);
+    } catch (...) {
+        return MeasurementEnd::NoReport;
+    }
 }
 
 } // namespace qel

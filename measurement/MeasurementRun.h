@@ -59,7 +59,7 @@ public:
 enum class MeasurementEnd {
     Reported, // the report was written
     Stopped, // a message stopped the run
-    NoReport, // every step ran, but writing the report failed
+    NoReport, // no report: writing it failed, or memory ran out between two steps
 };
 
 // Runs the measurement: the parameter checks, the area classes, the analyser settings, the
