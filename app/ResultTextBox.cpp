@@ -6,6 +6,8 @@ ResultTextBox::ResultTextBox(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // Read-only for the operator, who can still select and copy the report by keyboard.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

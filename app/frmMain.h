@@ -101,6 +101,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createControls();
+    void createArrangeButtons();
+    void setTabOrderOfControls();
+    void connectCommands();
+
     Components m_components;
     Surroundings m_surroundings;
 };
