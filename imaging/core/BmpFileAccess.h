@@ -1,16 +1,114 @@
 #pragma once
 
+#include "imaging/core/ImageData.h"
 #include "imaging/core/QelFileAccess.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qel {
 
-// Placeholder until the bitmap codec lands: every load and save reports code -1.
+// The codes that BmpFileAccess::GetLastError reports. 0 is success; every failure has its
+// own negative value. The values are stable: operators quote them, so never renumber.
+enum class BmpError : std::int32_t {
+    Success = 0,
+
+    // Loading (some also while saving, as noted)
+    FileNotFound = -1, // the file, a folder on its path or a link's target does not exist, or
+                       // the path runs into a symbolic link loop
+    PermissionDenied = -2, // the system refused access (load: reading the file; save: writing
+                           // into the folder or replacing the file, read-only file system)
+    NotRegularFile = -3, // a folder, FIFO, device or socket (load), or an existing target that
+                         // is a FIFO, device or socket (save); never opened for reading
+    NotBitmap = -4, // no "BM" signature, or fewer than 18 bytes (a file header and the size
+                    // of an info header): PNG, text, empty files
+    Truncated = -5, // the file ends before the end of the headers, the palette or the pixel
+                    // rows that the headers declare (including the final row's padding)
+    CorruptHeader = -6, // a header field out of range: info header size, planes, bit count,
+                        // width <= 0, height 0, unknown compression, more than 256 palette
+                        // entries, a pixel offset inside the headers or the palette
+    PaletteIndexOutOfRange = -7, // a pixel's index is not below the palette's entry count
+    UnsupportedVariant = -8, // a valid variant this codec does not decode: RLE4/RLE8/RLE24,
+                             // bit fields (16 and 32 bit), 16 and 64 bits per pixel, embedded
+                             // JPEG or PNG, OS/2 Huffman
+    TooLarge = -9, // width or height above maxBmpSide (load and save)
+    OutOfMemory = -10, // the pixels could not be allocated (load and save)
+    ReadFailed = -11, // the system reported an input error while reading
+
+    // Both
+    NoFilePath = -12, // FilePath is empty
+
+    // Saving
+    EmptyImage = -13, // the image has no pixels (width or height 0): nothing is written
+    FolderNotFound = -14, // the target's folder does not exist (or is not a folder)
+    TargetIsFolder = -15, // the path names an existing folder
+    DiskFull = -16, // no space left, quota exhausted or the file size limit reached
+    WriteFailed = -17, // any other failure while writing, syncing or renaming
+};
+
+// A short English description of a code ("the file ends before its pixel data").
+const char* bmpErrorText(BmpError error);
+
+// The largest width and height the bitmap codec reads or writes, in pixels. At 32 bits per
+// pixel a 16384 x 16384 image takes 1 GiB, the most a workstation should be asked for.
+inline constexpr std::int32_t maxBmpSide = 16384;
+
+// The bitmap file reader and writer (QelFileAccess1).
+//
+// LoadImage accepts files that begin with "BM", with an info header of 12, 16, 40, 52, 56,
+// 64, 108 or 124 bytes, BI_RGB (uncompressed) rows, bottom-up or top-down:
+//  - 8 bits per pixel, 1 to 256 palette entries all grey (red = green = blue), in any order:
+//    an 8-bit grey image (BitsPerPixel 8, ColorType 0) whose levels are the palette values;
+//  - 8 bits with any other palette, and 2 or 4 bits with any palette: BitsPerPixel 8,
+//    ColorType 2, the file's indices and palette (so a 4-bit grey file is not 8-bit grey);
+//  - 1 bit per pixel: a two-level image (BitsPerPixel 1) whose white pixels are those of the
+//    palette entry with the higher luma (0.299 R + 0.587 G + 0.114 B). When both entries have
+//    the same luma, or the palette has one entry, an entry is white when its luma is at
+//    least 128, so a uniform picture keeps its tone;
+//  - 24 bits: BitsPerPixel 24, 32 bits: BitsPerPixel 32 (ColorType 1 both).
+// Everything else is refused with a code above. Every pixel index is checked against the
+// palette; only the headers and the declared pixel rows are read, and the file must hold all
+// of them. The image is replaced only after the whole file has been decoded: after a failure
+// it holds exactly what it held before.
+//
+// SaveImage writes an 8-bit grey image (BitsPerPixel 8, ColorType 0 or 1) as 8 bits per
+// pixel with a full 256-entry grey ramp, a two-level image as 1 bit per pixel (black, white),
+// and every colour image (24 or 32 bits, or 8 bits with a palette) as 24 bits; BI_RGB,
+// 40-byte header, bottom-up rows padded to 4 bytes, exact size fields, 72 dpi. The file is
+// encoded in memory, written to a temporary file beside the target, synced, renamed over the
+// target and the folder synced (see SafeFileWrite.h): after a failure the existing file is
+// untouched and no temporary file remains. A symbolic link as target is followed.
+//
+// Memory: the component keeps the buffer of the image its last load replaced and the last
+// file it encoded, so that repeated loads and saves of one size allocate nothing (at most one
+// image's and one file's worth of memory).
 class BmpFileAccess final : public QelFileAccess {
 public:
-    void FilePath(const std::string&) override {}
-    void SaveImage(const QelImage&) override {}
-    void LoadImage(QelImage&) override {}
-    void GetLastError(std::int32_t& code) override { code = -1; }
+    void FilePath(const std::string& path) override { m_path = path; }
+    void SaveImage(const QelImage& image) override;
+    void LoadImage(QelImage& image) override;
+    // 0 before any load or save and after a successful one, else a BmpError value.
+    void GetLastError(std::int32_t& code) override { code = std::int32_t(m_lastError); }
+
+    // What failed, for a log or a detailed message: the step and the system's own text where
+    // it gave one (for example "write: File too large"), else bmpErrorText of the code.
+    // Empty after a success.
+    const std::string& lastErrorDetail() const { return m_detail; }
+
+private:
+    void finish(BmpError error, std::string detail);
+
+    std::string m_path;
+    // The buffer of the image the last load replaced. Loading a file of the same size again
+    // (the usual case at a workstation) decodes into it instead of allocating and zeroing a
+    // new one, which costs more than reading the file. Holds at most one image's memory.
+    ImageData m_spare;
+    // The last file encoded by SaveImage, kept for its capacity for the same reason: the
+    // next save of an image of that size encodes into memory that is already mapped.
+    std::vector<std::uint8_t> m_encoded;
+    BmpError m_lastError = BmpError::Success;
+    std::string m_detail;
 };
 
 } // namespace qel

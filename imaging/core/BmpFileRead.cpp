@@ -1,0 +1,115 @@
+#include "imaging/core/BmpFileRead.h"
+
+#include "imaging/core/BmpReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qel {
+
+namespace {
+
+    BmpError codeForOpenError(int error)
+    {
+        switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return BmpError::FileNotFound;
+        case EACCES:
+        case EPERM:
+            return BmpError::PermissionDenied;
+        default:
+            return BmpError::ReadFailed;
+        }
+    }
+
+    std::string systemText(const char* step, int error)
+    {
+        return std::string(step) + ": " + std::strerror(error);
+    }
+
+    // An open regular file; closed when it goes.
+    class FileSource final : public BmpByteSource {
+    public:
+        FileSource(int fd, std::uint64_t size)
+            : m_fd(fd)
+            , m_size(size)
+        {
+        }
+        ~FileSource() override { ::close(m_fd); }
+        FileSource(const FileSource&) = delete;
+        FileSource& operator=(const FileSource&) = delete;
+
+        std::uint64_t size() const override { return m_size; }
+
+        BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
+            std::vector<std::uint8_t>& scratch) override
+        {
+            scratch.resize(count);
+            std::size_t done = 0;
+            while (done < count) {
+                const ssize_t got
+                    = ::pread(m_fd, scratch.data() + done, count - done, off_t(offset + done));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    m_error = errno;
+                    return BmpError::ReadFailed;
+                }
+                if (got == 0)
+                    return BmpError::Truncated; // the file shrank since it was measured
+                done += std::size_t(got);
+            }
+            view = std::span<const std::uint8_t>(scratch.data(), count);
+            return BmpError::Success;
+        }
+
+        int error() const { return m_error; }
+
+    private:
+        int m_fd;
+        std::uint64_t m_size;
+        int m_error = 0;
+    };
+
+} // namespace
+
+BmpError loadBmpFile(
+    const std::string& path, ImageData& image, std::string& detail, ImageData* reusable)
+{
+    detail.clear();
+    struct stat info { };
+    // Looked at before opening, so that opening has no side effect on a device and cannot
+    // wait for a FIFO's writer.
+    if (::stat(path.c_str(), &info) != 0) {
+        detail = systemText("stat", errno);
+        return codeForOpenError(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        detail = "not a regular file";
+        return BmpError::NotRegularFile;
+    }
+    // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        detail = systemText("open", errno);
+        return codeForOpenError(errno);
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        detail = "not a regular file";
+        return BmpError::NotRegularFile;
+    }
+    FileSource source(fd, std::uint64_t(info.st_size));
+    const BmpError result = decodeBmp(source, image, reusable);
+    if (source.error() != 0)
+        detail = systemText("read", source.error());
+    return result;
+}
+
+} // namespace qel
