@@ -1,10 +1,79 @@
 #include "app/frmMain.h"
 
+#include "common/ResumeOnError.h"
+
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdint>
+
 namespace qel {
 
-// Placeholder until this command lands.
-void frmMain::cmdGrab_Click() {}
-void frmMain::startCamera() {}
-void frmMain::closeCamera() {}
+namespace {
+
+QString openFailedMessage()
+{
+    return QStringLiteral("Opening of a video device went wrong.\r\n"
+                          "It becomes use of only a picture file.");
+}
+
+QString firstImageFailedMessage()
+{
+    return QStringLiteral("Taking in of video went wrong.\r\n"
+                          "It becomes use of only a image file.");
+}
+
+constexpr std::chrono::milliseconds cameraSettleTime {350};
+
+} // namespace
+
+// Runs inside the start-up sequence, so each step is skipped on failure and the next one runs;
+// a skipped GetLastError leaves the code as it was (0 before the first check).
+void frmMain::startCamera()
+{
+    std::int32_t errorCode = 0;
+    resumeOnError([&] { QelVideo1.ConfigFile(strVideoConfFile.toStdString()); });
+    resumeOnError([&] { QelVideo1.Open(); });
+    resumeOnError([&] { QelVideo1.GetLastError(errorCode); });
+    if (errorCode != 0) {
+        resumeOnError([&] {
+            m_surroundings.messages->message(
+                openFailedMessage(), MessageIcon::Exclamation, QStringLiteral("Error"));
+        });
+        return;
+    }
+    resumeOnError([&] { m_surroundings.sleep(cameraSettleTime); });
+    resumeOnError([&] { QelVideo1.PrepareImage(QelImageOrg); });
+    resumeOnError([&] { QelVideo1.Grab(QelImageOrg); });
+    resumeOnError([&] { QelVideo1.GetLastError(errorCode); });
+    if (errorCode != 0) {
+        resumeOnError([&] {
+            m_surroundings.messages->message(
+                firstImageFailedMessage(), MessageIcon::Exclamation, QStringLiteral("Error"));
+        });
+        return;
+    }
+    resumeOnError([&] { blnVideoActive = true; });
+    resumeOnError([&] { ui.cmdGrab->setEnabled(true); });
+}
+
+// Checks no error code: a camera that stopped delivering (unplugged) leaves the image as it
+// was. A camera call that throws ends the capture, never the program, and the display is
+// still given the buffer so that it shows what the measurement would work on.
+void frmMain::cmdGrab_Click()
+{
+    resumeOnError([&] {
+        QelVideo1.PrepareImage(QelImageOrg);
+        QelVideo1.Grab(QelImageOrg);
+    });
+    resumeOnError([&] { QelDisplayEx1.SetImage(QelImageOrg); });
+}
+
+// The Unload handler's only work; it never refuses the close.
+void frmMain::closeCamera()
+{
+    if (blnVideoActive)
+        resumeOnError([&] { QelVideo1.Close(); });
+}
 
 } // namespace qel

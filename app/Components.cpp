@@ -9,6 +9,10 @@
 #include "imaging/widgets/DisplayWidget.h"
 #include "imaging/widgets/RegionEditor.h"
 
+#include "dialogs/frmFileLoad.h"
+#include "dialogs/frmFileSave.h"
+#include "dialogs/frmSelectVideoConfFile.h"
+
 #include <thread>
 
 namespace qel {
@@ -33,6 +37,11 @@ Surroundings Surroundings::standard()
 {
     Surroundings s;
     s.messages = std::make_unique<MessageBoxOperator>();
+    // The dialogs talk through the same operator; it is declared before them, so it outlives
+    // them.
+    s.fileLoad = std::make_unique<frmFileLoad>(*s.messages);
+    s.fileSave = std::make_unique<frmFileSave>(*s.messages);
+    s.videoConf = std::make_unique<frmSelectVideoConfFile>();
     s.sleep = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
     return s;
 }

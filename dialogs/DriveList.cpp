@@ -6,12 +6,12 @@ namespace qel {
 
 namespace {
 
-    QString valueOf(const Volume& volume)
-    {
-        if (volume.label.isEmpty())
-            return volume.rootPath;
-        return volume.rootPath + QStringLiteral("  [") + volume.label + u']';
-    }
+QString valueOf(const Volume& volume)
+{
+    if (volume.label.isEmpty())
+        return volume.rootPath;
+    return volume.rootPath + QStringLiteral("  [") + volume.label + u']';
+}
 
 } // namespace
 

@@ -8,23 +8,23 @@ namespace qel {
 
 namespace {
 
-    // The name filters of a pattern: ";"-separated, blanks around each ignored, "*.*" (and an
-    // empty pattern) meaning every file.
-    QStringList nameFiltersOf(const QString& pattern)
-    {
-        QStringList filters;
-        const QStringList parts = pattern.split(u';', Qt::SkipEmptyParts);
-        for (const QString& part : parts) {
-            const QString filter = part.trimmed();
-            if (filter == u"*.*")
-                filters << QStringLiteral("*");
-            else if (!filter.isEmpty())
-                filters << filter;
-        }
-        if (filters.isEmpty())
+// The name filters of a pattern: ";"-separated, blanks around each ignored, "*.*" (and an
+// empty pattern) meaning every file.
+QStringList nameFiltersOf(const QString& pattern)
+{
+    QStringList filters;
+    const QStringList parts = pattern.split(u';', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QString filter = part.trimmed();
+        if (filter == u"*.*")
             filters << QStringLiteral("*");
-        return filters;
+        else if (!filter.isEmpty())
+            filters << filter;
     }
+    if (filters.isEmpty())
+        filters << QStringLiteral("*");
+    return filters;
+}
 
 } // namespace
 
@@ -40,6 +40,12 @@ FileList::FileList(QWidget* parent)
     });
     if (!setPath(QDir::currentPath()))
         setPath(QStringLiteral("/"));
+}
+
+FileList::~FileList()
+{
+    // The item view's teardown may report selection changes; they are no clicks.
+    blockSignals(true);
 }
 
 bool FileList::setPath(const QString& path, PlatformError* error)

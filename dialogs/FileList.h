@@ -23,6 +23,7 @@ class FileList final : public QListWidget {
     Q_OBJECT
 public:
     explicit FileList(QWidget* parent = nullptr);
+    ~FileList() override;
 
     QString path() const { return m_path; }
     // Lists the folder. When it cannot be listed, returns false, fills error (when given) and

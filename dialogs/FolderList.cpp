@@ -9,7 +9,7 @@ namespace qel {
 
 namespace {
 
-    constexpr int pathRole = Qt::UserRole;
+constexpr int pathRole = Qt::UserRole;
 
 } // namespace
 
@@ -73,7 +73,7 @@ void FolderList::fill()
     // The chain of ancestors, from the root of the volume that holds the path.
     const std::optional<Volume> holder = volumeHolding(m_volumes, m_path);
     QString root = holder ? holder->rootPath : QStringLiteral("/");
-    auto* item = new QTreeWidgetItem(this, QStringList { root });
+    auto* item = new QTreeWidgetItem(this, QStringList {root});
     item->setData(0, pathRole, root);
     item->setIcon(0, openIcon);
     const QString below = m_path.mid(cleanAbsolutePath(root).size());
@@ -81,7 +81,7 @@ void FolderList::fill()
     const QStringList names = below.split(u'/', Qt::SkipEmptyParts);
     for (const QString& name : names) {
         folder = endsInSeparator(folder) ? folder + name : folder + u'/' + name;
-        item = new QTreeWidgetItem(item, QStringList { name });
+        item = new QTreeWidgetItem(item, QStringList {name});
         item->setData(0, pathRole, normalised(folder));
         item->setIcon(0, openIcon);
     }
@@ -90,7 +90,7 @@ void FolderList::fill()
     const QStringList subfolders
         = QDir(m_path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : subfolders) {
-        auto* child = new QTreeWidgetItem(current, QStringList { name });
+        auto* child = new QTreeWidgetItem(current, QStringList {name});
         child->setData(0, pathRole,
             normalised(endsInSeparator(m_path) ? m_path + name : m_path + u'/' + name));
         child->setIcon(0, closedIcon);
@@ -107,6 +107,11 @@ void FolderList::open(QTreeWidgetItem* item)
     PlatformError error;
     if (!setPath(item->data(0, pathRole).toString(), &error))
         Q_EMIT openFailed(error);
+}
+
+void FolderList::drawBranches(QPainter*, const QRect&, const QModelIndex&) const
+{
+    // The tree is always fully open; expand arrows would only suggest otherwise.
 }
 
 void FolderList::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the workstation needs, builds it and starts it.
+# Installs what the workstation needs, builds it and starts it. The workstation starts in the
+# folder of the sample video configuration files, so its video dialog lists them (when the
+# default folder /ZEMP_QEL/Video_IniFiles does not exist); Load Image opens beside the
+# program, on the sample images.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,4 +10,5 @@ bash scripts/install-deps.sh run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF
 cmake --build build/release -j "$(nproc)"
-exec build/release/bin/qelsample "$@"
+cd build/release/bin/video
+exec ../qelsample "$@"

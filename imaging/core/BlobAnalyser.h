@@ -1,21 +1,103 @@
 #pragma once
 
 #include "imaging/core/QelBlob.h"
+#include "imaging/core/RunLabeller.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace qel {
 
-// Placeholder until the analyser lands: every Execute reports code -1 and finds nothing.
+// The blob (particle) analyser.
+//
+// Particles are the 8-connected sets of object pixels (ObjectColor 0: black, 1: white) inside
+// the window of SetWindow (all -1: the whole image; otherwise the pixels whose centres lie in
+// the rectangle, clipped to the image; a rectangle outside the image finds nothing). A
+// particle's area is its number of pixels; holes are not part of it. Execute keeps the
+// particles with MinArea <= area <= MaxArea; with WindowTouch 1 it also leaves out every
+// particle with a pixel on the first or last row or column of the clipped window. The kept
+// particles are numbered by the first of their pixels that the Arrange order's scan meets (see
+// BlobScanOrder); each result carries its area, bounding box, centroid, that first pixel (seed)
+// and its runs, in raster order, for the display.
+//
+// Settings take any value when written and are checked by Execute. Defaults: WindowTouch 0,
+// ObjectColor 0, Arrange 0, MinArea 1, MaxArea 2147483647, window all -1.
+//
+// GetResults shares the store of the last Execute with the collection (no copy); the collection
+// keeps it alive as long as it holds it. The analyser keeps its working buffers and that store
+// for the next Execute, and starts a new store only while a collection still holds the old one.
+// No label image is made: the extra memory of Execute grows with the number of runs and
+// particles (and one index per window row), not with the number of pixels.
+//
+// Execute is called from one thread. For large windows it labels stripes of the window on
+// worker threads of its own (see setStriping), which have all finished when it returns; the
+// results are the same as on one thread.
+//
+// Error codes (GetLastError; the code of the last Execute, 0 before the first). When several
+// apply, the first in this list is reported. After any failure Execute sets count to 0 and
+// GetResults gives an empty collection; an analysis that keeps nothing is no failure.
 class BlobAnalyser final : public QelBlob {
 public:
-    void WindowTouch(std::int32_t) override {}
-    void ObjectColor(std::int32_t) override {}
-    void Arrange(std::int32_t) override {}
-    void MinArea(std::int32_t) override {}
-    void MaxArea(std::int32_t) override {}
-    void SetWindow(const QelRect&) override {}
-    void Execute(QelImage&, std::int32_t& count) override { count = 0; }
-    void GetLastError(std::int32_t& code) override { code = -1; }
-    void GetResults(std::int32_t, QelBlobResults& results) override { results.assign(nullptr); }
+    enum ErrorCode : std::int32_t {
+        Success = 0,
+        MinAreaBelowOne = -1, // MinArea < 1
+        MinAreaNotBelowMaxArea = -2, // MinArea >= MaxArea
+        ArrangeOutOfRange = -3, // Arrange outside 0..7
+        ObjectColorOutOfRange = -4, // ObjectColor outside 0..1
+        WindowTouchOutOfRange = -5, // WindowTouch outside 0..1
+        ImageNotTwoLevel = -6, // the image's BitsPerPixel is not 1
+        MemoryExhausted = -7, // the working buffers or the results could not grow
+    };
+
+    void WindowTouch(std::int32_t value) override { m_windowTouch = value; }
+    void ObjectColor(std::int32_t value) override { m_objectColor = value; }
+    void Arrange(std::int32_t value) override { m_arrange = value; }
+    void MinArea(std::int32_t value) override { m_minArea = value; }
+    void MaxArea(std::int32_t value) override { m_maxArea = value; }
+    void SetWindow(const QelRect& rect) override { m_window = rect; }
+    // Never throws; failures are reported through GetLastError.
+    void Execute(QelImage& image, std::int32_t& count) override;
+    void GetLastError(std::int32_t& code) override { code = m_lastError; }
+    // The reserved first argument is ignored.
+    void GetResults(std::int32_t reserved, QelBlobResults& results) override;
+
+    // Not part of QelBlob: how Execute may split large windows into stripes labelled in
+    // parallel (see RunLabeller::setStriping; threadCount 1 keeps it on the calling thread).
+    // The results do not depend on it.
+    void setStriping(std::int32_t threadCount, std::size_t minimumStripePixels)
+    {
+        m_labeller.setStriping(threadCount, minimumStripePixels);
+    }
+
+private:
+    ErrorCode checkSettings() const;
+    std::int32_t analyse(const ImageData& image);
+    bool isKept(const ParticleStatistics& particle, const PixelWindow& window) const;
+    void numberKeptParticles(const BlobScanOrder& order);
+    void fillResults(BlobResultStore& store, const BlobScanOrder& order);
+    void gatherRuns(BlobResultStore& store);
+
+    std::int32_t m_windowTouch = 0;
+    std::int32_t m_objectColor = 0;
+    std::int32_t m_arrange = 0;
+    std::int32_t m_minArea = 1;
+    std::int32_t m_maxArea = 2147483647;
+    QelRect m_window = wholeImage();
+
+    ErrorCode m_lastError = Success;
+    bool m_hasResults = false;
+    std::shared_ptr<BlobResultStore> m_store;
+
+    RunLabeller m_labeller;
+    std::vector<std::uint32_t> m_kept; // particle indices, in numbering order
+    std::vector<std::uint64_t> m_sortKeys; // first key and particle index, for sorting
+    std::vector<std::uint32_t> m_numberOf; // per particle: its number, or notKept
+    std::vector<std::uint32_t> m_numberOfLabel; // the same per provisional label
+    std::vector<std::uint32_t> m_cursor; // per kept particle: where its next run goes
+
+    static QelRect wholeImage();
 };
 
 } // namespace qel

@@ -2,17 +2,121 @@
 
 #include "imaging/core/QelVideo.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 namespace qel {
 
-// Placeholder until the camera lands: Open and Grab report code -1.
+class VideoFrameSource;
+
+// Error codes of GstVideo, as GetLastError reports them. 0 is success; the values are stable.
+enum class VideoError : std::int32_t {
+    None = 0,
+    // Open: the configuration file does not exist, or ConfigFile was never given a path.
+    ConfigFileMissing = -1,
+    // Open: the configuration file exists but cannot be read (permissions, a folder).
+    ConfigFileUnreadable = -2,
+    // Open: the file is not a well-formed INI file (the reason names the line).
+    ConfigSyntax = -3,
+    // Open: a setting of [Video] is missing, unknown or out of range, or a section is unknown
+    // (the reason names the line).
+    ConfigSetting = -4,
+    // Open: no GStreamer element of the name given by Source= is installed.
+    UnknownSource = -5,
+    // Open: the element exists but is not a video source (its class lacks "Source" or "Video",
+    // as for fakesrc or filesrc).
+    NotVideoSource = -6,
+    // Open: a key of [Source] is no property of the source element.
+    UnknownProperty = -7,
+    // Open: the property exists but cannot be set on a created element (read-only or
+    // construct-only).
+    PropertyNotWritable = -8,
+    // Open: the value does not parse as the property's type or lies outside its range.
+    BadPropertyValue = -9,
+    // Open: GStreamer cannot be initialised, or one of the elements the pipeline needs besides
+    // the source (videoconvert, videoscale, capsfilter, appsink) is missing or cannot be linked.
+    PipelineUnavailable = -10,
+    // Open: the pipeline did not start playing within Timeout, and at least 5 s (a missing or
+    // busy device, a format the source cannot give). Grab: the pipeline reported an error while
+    // running (a camera unplugged). The reason holds GStreamer's message.
+    DeviceFailure = -11,
+    // Grab: no new frame arrived within Timeout.
+    FrameTimeout = -12,
+    // Grab: the source has ended its stream (a finite source such as num-buffers=N).
+    EndOfStream = -13,
+    // PrepareImage, Grab: the camera is not open (Open was not called or failed, or Close
+    // came before).
+    NotOpen = -14,
+    // Open, replay: the folder does not exist or holds no file that matches Pattern.
+    ReplayNoFiles = -15,
+    // Grab, replay: the bitmap reader failed on the next file (the reason gives its code).
+    ReplayBitmapUnreadable = -16,
+    // Grab, replay: the next file is a bitmap but not an 8-bit grey one.
+    ReplayNotGrey8 = -17,
+    // Open, PrepareImage, Grab: memory ran out (for the image of the frame's size, or while
+    // setting up the camera).
+    ImageFailure = -18,
+};
+
+// The camera component on GStreamer 1.22.
+//
+// The video configuration file is an INI file (see IniFile.h for the syntax):
+//
+//   [Video]
+//   Source=v4l2src      ; a GStreamer video source element, or "files" for a replay
+//   Width=512           ; size of the frames delivered to the image (default 512 x 480)
+//   Height=480
+//   Timeout=2000        ; ms to wait for each frame (default 2000); Open waits at least 5 s
+//   [Source]
+//   device=/dev/video0  ; properties of the source element, in GStreamer's notation
+//
+// With a GStreamer source, Open builds source ! videoconvert ! videoscale ! GRAY8 of the set
+// size ! appsink from element factories and starts it. The appsink keeps only the newest frame
+// and does not wait on the clock, so Grab always gets the latest image the camera has taken.
+//
+// With Source=files the camera replays bitmaps: Folder= (relative to the INI file's folder;
+// default the INI file's folder) and Pattern= (default *.bmp, matched case-insensitively)
+// choose the files, and each Grab reads the next one in name order with the bitmap reader,
+// cycling. Each frame keeps its bitmap's size; Width and Height give only the size that
+// PrepareImage prepares before the first frame. Every file must be an 8-bit grey bitmap.
+//
+// Failure: every call records the first failure since the previous GetLastError, which
+// reports it (VideoError above) and resets to 0. The reason's text goes to standard error, for
+// whoever started the program from a terminal. A failed PrepareImage or Grab leaves the
+// image's pixels as they were. No call throws.
 class GstVideo final : public QelVideo {
 public:
-    void ConfigFile(const std::string&) override {}
-    void Open() override {}
-    void Close() override {}
-    void PrepareImage(QelImage&) override {}
-    void Grab(QelImage&) override {}
-    void GetLastError(std::int32_t& code) override { code = -1; }
+    GstVideo();
+    ~GstVideo() override;
+    GstVideo(const GstVideo&) = delete;
+    GstVideo& operator=(const GstVideo&) = delete;
+
+    void ConfigFile(const std::string& path) override;
+    // Reads the configuration file and starts the camera; an open camera is closed first.
+    void Open() override;
+    // Stops the camera and frees it. Harmless when nothing is open.
+    void Close() override;
+    // Makes the image an 8-bit grey image of the frame size. An image that already is one is
+    // left as it is, so that a Grab that then fails keeps showing the previous frame.
+    void PrepareImage(QelImage& image) override;
+    // Waits up to Timeout for the newest frame and copies it into the image, which becomes an
+    // 8-bit grey image of the frame's size.
+    void Grab(QelImage& image) override;
+    void GetLastError(std::int32_t& code) override;
+
+    // The reason of the first failure since the previous GetLastError; empty when none.
+    const std::string& lastReason() const { return m_lastReason; }
+
+private:
+    void fail(VideoError code, const std::string& reason);
+
+    std::string m_configPath;
+    std::unique_ptr<VideoFrameSource> m_source;
+    std::int32_t m_frameWidth = 512;
+    std::int32_t m_frameHeight = 480;
+    VideoError m_lastError = VideoError::None;
+    std::string m_lastReason;
 };
 
 } // namespace qel

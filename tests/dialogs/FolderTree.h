@@ -46,7 +46,7 @@ public:
     // A volume rooted at a folder of the tree (which may be missing: a drive not ready).
     Volume volume(const QString& relative, const QString& label = QString()) const
     {
-        return { path(relative) + u'/', label };
+        return {path(relative) + u'/', label};
     }
 
 private:

@@ -1,0 +1,46 @@
+#include "dialogs/PathDialogWindow.h"
+
+#include "dialogs/Twips.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace qel {
+
+PathDialogWindow::PathDialogWindow(
+    const QString& caption, double clientWidthTwips, double clientHeightTwips)
+    : QDialog(nullptr,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(caption);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setWeight(QFont::Normal);
+    setFont(font);
+    setSizeGripEnabled(false);
+    resize(pixelsOfTwips(clientWidthTwips), pixelsOfTwips(clientHeightTwips));
+}
+
+void PathDialogWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // QDialog would reject on Escape and press a default button on Enter.
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void PathDialogWindow::closeEvent(QCloseEvent* event)
+{
+    // QDialog::closeEvent would reject(); the dialog object unloads the window instead.
+    event->accept();
+    Q_EMIT closeBoxPressed();
+}
+
+} // namespace qel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+namespace qel {
+
+// The window of a path dialog: a sizable top-level window with minimise, maximise and close
+// buttons, its client area given in twips, the dialogs' font, and no default or cancel button:
+// Enter and Escape do nothing of their own accord (buttons made for it must also have
+// autoDefault off). The close box does not close the window itself: it reports
+// closeBoxPressed, and the dialog object decides.
+class PathDialogWindow final : public QDialog {
+    Q_OBJECT
+public:
+    PathDialogWindow(const QString& caption, double clientWidthTwips, double clientHeightTwips);
+
+Q_SIGNALS:
+    void closeBoxPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+} // namespace qel

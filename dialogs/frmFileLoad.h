@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/Operator.h"
+#include "dialogs/DialogWindowSlot.h"
+#include "dialogs/FileDialogPlatform.h"
+#include "dialogs/PathDialogs.h"
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace qel {
+
+class DriveList;
+class FileList;
+class FolderList;
+
+// The file open dialog: the operator picks an existing file from a drive, folder and file
+// list. OK hands back the full path of the selected file, Cancel and the window's close box
+// the empty string. The dialog only composes the path; it never opens the file.
+//
+// One object serves the whole run. Its window is created (loaded, which runs the load
+// handler) when a control is first touched, by strPattern, controls() or showModal, and
+// destroyed when the dialog closes; the pattern and the result path live in the object.
+// Every showing opens in the application's folder.
+//
+// Messages go to the Operator given at construction, which must outlive the dialog.
+class frmFileLoad final : public FileLoadDialog {
+public:
+    // The controls of the loaded window, by the names the handlers use. The window owns them.
+    struct Controls {
+        QLabel* Label2 = nullptr;
+        DriveList* drvFile = nullptr;
+        QLabel* Label3 = nullptr;
+        FolderList* dirFile = nullptr;
+        QLabel* Label1 = nullptr;
+        FileList* filFile = nullptr;
+        QPushButton* cmdOK = nullptr;
+        QPushButton* cmdCancel = nullptr;
+    };
+
+    explicit frmFileLoad(
+        Operator& messages, FileDialogPlatform platform = FileDialogPlatform::standard());
+    ~frmFileLoad() override;
+
+    // Stores the pattern ("*.*" until set), then applies it to the file list, loading the
+    // window first when it is not loaded.
+    void strPattern(const QString& pattern) override;
+    // Shows the window modally (loading it when needed); returns when it has closed.
+    void showModal() override;
+    // The result path; reading it does not load the window.
+    QString strFilePath() const override { return m_filePath; }
+
+    bool isLoaded() const { return m_window.isLoaded(); }
+    // The loaded window, or null; does not load it.
+    PathDialogWindow* window() const { return m_window.window(); }
+    // Touches the window's controls: loads the window when it is not loaded.
+    const Controls& controls();
+
+    // The button handlers, as the buttons call them.
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+private:
+    void load();
+    void Form_Load();
+    void unload();
+
+    Operator& m_messages;
+    FileDialogPlatform m_platform;
+    QString m_pattern = QStringLiteral("*.*");
+    QString m_filePath;
+    DialogWindowSlot m_window;
+    Controls m_controls;
+};
+
+} // namespace qel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel {
+
+// A small INI reader of our own: sections in brackets, Key=Value lines, comments that begin
+// with ";" or "#" (a whole line, or the rest of a line after a blank). Section names and keys
+// are matched case-insensitively; values keep their case with the blanks around them trimmed.
+// Blank lines are allowed anywhere. Everything else is a syntax error with its line number:
+// a line that is neither a section, a setting nor a comment, an unclosed bracket, an empty
+// section name or key, a setting before the first section, and a key or a section given twice
+// (the second one would silently win, which hides typing mistakes).
+//
+// QSettings is not used on purpose: it turns "10,20" into a list and eats backslashes.
+
+struct IniEntry {
+    std::string key; // as written
+    std::string value;
+    int line = 0; // 1-based
+};
+
+struct IniSection {
+    std::string name; // as written
+    int line = 0;
+    std::vector<IniEntry> entries; // in file order
+
+    // The entry whose key matches case-insensitively, or null.
+    const IniEntry* find(std::string_view key) const;
+};
+
+class IniFile {
+public:
+    enum class Status {
+        Ok,
+        FileMissing, // no file at the path (or an empty path)
+        FileUnreadable, // exists but cannot be read (permissions, a folder, an I/O error)
+        SyntaxError,
+    };
+
+    // Parses text. On failure the result holds no sections and error() says why.
+    static IniFile parse(std::string_view text);
+    // Reads and parses the file at a path (UTF-8).
+    static IniFile load(const std::string& path);
+
+    Status status() const { return m_status; }
+    bool ok() const { return m_status == Status::Ok; }
+    // A one-line reason, naming the line for a syntax error; empty on success.
+    const std::string& error() const { return m_error; }
+    // The line of a syntax error, 0 otherwise.
+    int errorLine() const { return m_errorLine; }
+
+    const std::vector<IniSection>& sections() const { return m_sections; }
+    // The section whose name matches case-insensitively, or null.
+    const IniSection* find(std::string_view section) const;
+
+    // Case-insensitive comparison of ASCII names.
+    static bool sameName(std::string_view a, std::string_view b);
+
+private:
+    Status m_status = Status::Ok;
+    std::string m_error;
+    int m_errorLine = 0;
+    std::vector<IniSection> m_sections;
+};
+
+} // namespace qel

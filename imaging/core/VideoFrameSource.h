@@ -1,0 +1,36 @@
+#pragma once
+
+#include "imaging/core/GstVideo.h"
+#include "imaging/core/ImageData.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qel {
+
+// Why a camera call failed: the code GetLastError reports and a one-line reason for people.
+struct VideoFailure {
+    VideoError code = VideoError::None;
+    std::string reason;
+};
+
+// nullopt on success.
+using VideoStatus = std::optional<VideoFailure>;
+
+inline VideoStatus videoFailure(VideoError code, std::string reason)
+{
+    return VideoFailure {code, std::move(reason)};
+}
+
+// Where the camera's frames come from: a GStreamer pipeline or a folder of bitmaps. A source
+// is open for its whole life; destroying it closes it.
+class VideoFrameSource {
+public:
+    virtual ~VideoFrameSource() = default;
+    // Puts the next frame into the image, which becomes 8-bit grey of the frame's size. On
+    // failure the image is unchanged.
+    virtual VideoStatus grab(ImageData& image) = 0;
+};
+
+} // namespace qel

@@ -1,0 +1,259 @@
+#include "dialogs/frmFileSave.h"
+
+#include "DialogFixture.h"
+
+#include "dialogs/DriveList.h"
+#include "dialogs/FileList.h"
+#include "dialogs/FolderList.h"
+#include "dialogs/PathDialogWindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace qel {
+namespace {
+
+using testing::FileDialogFixture;
+using testing::ShownMessage;
+
+const ShownMessage noFileName {
+    QStringLiteral("Please input a file name."), MessageIcon::Exclamation, QStringLiteral("Error")};
+
+struct SaveCase {
+    const char* name;
+    const char16_t* defaultExtension; // null: never set
+    // What the operator does in the open window.
+    std::function<void(const frmFileSave::Controls&, const FileDialogFixture&)> act;
+    const char16_t* result; // relative to the tree; null: the empty string
+    std::vector<ShownMessage> messages;
+    bool staysOpen;
+};
+
+void PrintTo(const SaveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FileSaveCases : public FileDialogFixture, public ::testing::WithParamInterface<SaveCase> { };
+
+TEST_P(FileSaveCases, GiveTheirResult)
+{
+    const SaveCase& row = GetParam();
+    frmFileSave dialog(messages, platform());
+    dialog.strPattern(QStringLiteral("*.bmp"));
+    if (row.defaultExtension)
+        dialog.strDefaultExtension(QString::fromUtf16(row.defaultExtension));
+    row.act(dialog.controls(), *this);
+
+    EXPECT_EQ(dialog.strFilePath(), row.result ? at(row.result) : QString());
+    EXPECT_EQ(messages.shown, row.messages);
+    EXPECT_EQ(dialog.isLoaded(), row.staysOpen);
+}
+
+void click(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Types a name into the empty text box and presses OK.
+auto typeAndOk(const char16_t* name)
+{
+    return [name](const frmFileSave::Controls& c, const FileDialogFixture&) {
+        QTest::keyClicks(c.txtFilename, QString::fromUtf16(name));
+        click(c.cmdOK);
+    };
+}
+
+const SaveCase saveCases[] = {
+    {"NameWithoutDotGetsTheDefaultExtension", u"bmp", typeAndOk(u"image"), u"a/app/image.bmp", {},
+        false},
+    {"NameWithAnExtensionIsTakenUnchanged", u"bmp", typeAndOk(u"image.png"), u"a/app/image.png", {},
+        false},
+    {"NameEndingInADotIsTakenUnchanged", u"bmp", typeAndOk(u"image."), u"a/app/image.", {}, false},
+    {"DotInAFolderNameCountsAsAnExtension", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture& f) {
+            ASSERT_TRUE(c.dirFile->setPath(f.at(u"a/app/data.old")));
+            QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
+            click(c.cmdOK);
+        },
+        u"a/app/data.old/image", {}, false},
+    {"ExtensionNeverSetGivesALoneDot", nullptr, typeAndOk(u"image"), u"a/app/image.", {}, false},
+    {"EmptyExtensionGivesALoneDot", u"", typeAndOk(u"image"), u"a/app/image.", {}, false},
+    {"BlanksAreAName", u"bmp", typeAndOk(u"  "), u"a/app/  .bmp", {}, false},
+    {"TypedSeparatorsAreJoinedUnaltered", u"bmp", typeAndOk(u"sub/new"), u"a/app/sub/new.bmp", {},
+        false},
+    {"NoSecondSeparatorAfterARootFolder", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture& f) {
+            ASSERT_TRUE(c.dirFile->setPath(f.at(u"b")));
+            QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
+            click(c.cmdOK);
+        },
+        u"b/image.bmp", {}, false},
+    {"EmptyNameIsRefused", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture&) { click(c.cmdOK); }, nullptr,
+        {noFileName}, true},
+    {"ClickCopiesTheBareNameReplacingTheTypedOne", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture&) {
+            QTest::keyClicks(c.txtFilename, QStringLiteral("typed"));
+            ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("two.BMP")));
+            EXPECT_EQ(c.txtFilename->text(), QStringLiteral("two.BMP"));
+            click(c.cmdOK);
+        },
+        u"a/app/two.BMP", {}, false},
+    {"NameIsKeptWhenAnotherFolderIsOpened", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture& f) {
+            ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("one.bmp")));
+            ASSERT_TRUE(c.dirFile->setPath(f.at(u"a/app/sub")));
+            EXPECT_FALSE(c.filFile->hasSelection());
+            click(c.cmdOK);
+        },
+        u"a/app/sub/one.bmp", {}, false},
+    {"OpenFolderCountsNotTheHighlightedOne", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture&) {
+            c.dirFile->setCurrentItem(c.dirFile->topLevelItem(0)); // highlight the root only
+            QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
+            click(c.cmdOK);
+        },
+        u"a/app/image.bmp", {}, false},
+    {"CancelGivesNothingWhateverTheTextBoxHolds", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture&) {
+            QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
+            click(c.cmdCancel);
+        },
+        nullptr, {}, false},
+    {"CloseBoxGivesNothing", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture&) {
+            QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
+            c.cmdOK->window()->close();
+        },
+        nullptr, {}, false},
+    {"DriveNotReadyIsReportedAndTheDialogStaysOpen", u"bmp",
+        [](const frmFileSave::Controls& c, const FileDialogFixture&) {
+            c.drvFile->setCurrentIndex(2);
+        },
+        nullptr, {testing::driveNotReady}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Save, FileSaveCases, ::testing::ValuesIn(saveCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using FileSave = FileDialogFixture;
+
+TEST_F(FileSave, StoredValuesSurviveTheWindowAndEveryShowingStartsAfresh)
+{
+    frmFileSave dialog(messages, platform());
+    dialog.strDefaultExtension(QStringLiteral("bmp"));
+    EXPECT_FALSE(dialog.isLoaded()); // the default extension touches no control
+    dialog.strPattern(QStringLiteral("*.bmp"));
+    ASSERT_TRUE(dialog.isLoaded());
+    {
+        const frmFileSave::Controls& c = dialog.controls();
+        EXPECT_EQ(c.dirFile->path(), applicationFolder());
+        EXPECT_EQ(c.filFile->fileNames(), (QStringList {u"one.bmp"_qs, u"two.BMP"_qs}));
+        ASSERT_TRUE(c.dirFile->setPath(at(u"a/app/sub")));
+        QTest::keyClicks(c.txtFilename, QStringLiteral("first"));
+        click(c.cmdOK);
+    }
+    EXPECT_EQ(dialog.strFilePath(), at(u"a/app/sub/first.bmp"));
+    EXPECT_FALSE(dialog.isLoaded());
+
+    const frmFileSave::Controls& again = dialog.controls();
+    EXPECT_EQ(again.txtFilename->text(), QString());
+    EXPECT_EQ(again.dirFile->path(), applicationFolder());
+    EXPECT_EQ(again.filFile->pattern(), QStringLiteral("*.bmp"));
+    QTest::keyClicks(again.txtFilename, QStringLiteral("second"));
+    click(again.cmdOK);
+    EXPECT_EQ(dialog.strFilePath(), at(u"a/app/second.bmp"));
+}
+
+TEST_F(FileSave, DriveNotReadyGoesBackToTheEarlierDriveAtItsRootAndKeepsTheName)
+{
+    frmFileSave dialog(messages, platform());
+    const frmFileSave::Controls& c = dialog.controls();
+    QTest::keyClicks(c.txtFilename, QStringLiteral("kept"));
+    c.drvFile->setCurrentIndex(2);
+    EXPECT_EQ(messages.shown, std::vector<ShownMessage> {testing::driveNotReady});
+    EXPECT_EQ(c.drvFile->rootPath(), at(u"a/"));
+    EXPECT_EQ(c.dirFile->path(), at(u"a/"));
+    EXPECT_EQ(c.filFile->path(), at(u"a/"));
+    EXPECT_EQ(c.txtFilename->text(), QStringLiteral("kept"));
+}
+
+struct Placement {
+    const char* control;
+    std::function<QWidget*(const frmFileSave::Controls&)> widget;
+    QRect twips;
+    QString caption;
+};
+
+TEST_F(FileSave, WindowControlsAndTabOrderAreAsDrawn)
+{
+    frmFileSave dialog(messages, platform());
+    const frmFileSave::Controls& c = dialog.controls();
+    PathDialogWindow* window = dialog.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Save file"));
+    EXPECT_EQ(window->size(), QSize(7020 / 15, 3510 / 15));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_NE(window->minimumSize(), window->maximumSize());
+
+    const Placement placements[] = {
+        {"Label2", [](auto& c) { return c.Label2; }, {120, 120, 735, 255}, u"Drive"_qs},
+        {"drvFile", [](auto& c) { return c.drvFile; }, {120, 360, 3375, 315}, {}},
+        {"Label3", [](auto& c) { return c.Label3; }, {120, 840, 735, 195}, u"Folder"_qs},
+        {"dirFile", [](auto& c) { return c.dirFile; }, {120, 1080, 3375, 1890}, {}},
+        {"Label1", [](auto& c) { return c.Label1; }, {3600, 120, 1335, 255}, u"Save file"_qs},
+        {"txtFilename", [](auto& c) { return c.txtFilename; }, {3600, 360, 3375, 330}, {}},
+        {"filFile", [](auto& c) { return c.filFile; }, {3600, 1080, 3375, 1845}, {}},
+        {"cmdOK", [](auto& c) { return c.cmdOK; }, {3840, 3060, 1455, 375}, u"OK"_qs},
+        {"cmdCancel", [](auto& c) { return c.cmdCancel; }, {5400, 3060, 1455, 375}, u"Cancel"_qs},
+    };
+    window->resize(900, 700);
+    for (const Placement& p : placements) {
+        QWidget* widget = p.widget(c);
+        const QRect expected(
+            p.twips.x() / 15, p.twips.y() / 15, p.twips.width() / 15, p.twips.height() / 15);
+        EXPECT_EQ(widget->geometry(), expected) << p.control;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ(label->text(), p.caption) << p.control;
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), p.caption) << p.control;
+            EXPECT_FALSE(button->autoDefault() || button->isDefault()) << p.control;
+        }
+    }
+
+    QList<QWidget*> order;
+    QWidget* widget = c.cmdCancel;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != c.cmdCancel);
+    EXPECT_EQ(order,
+        (QList<QWidget*> {c.cmdCancel, c.cmdOK, c.filFile, c.dirFile, c.drvFile, c.txtFilename}));
+    EXPECT_EQ(c.txtFilename->accessibleName(), QStringLiteral("Save file"));
+}
+
+TEST_F(FileSave, EnterAndEscapeTriggerNothing)
+{
+    frmFileSave dialog(messages, platform());
+    const frmFileSave::Controls& c = dialog.controls();
+    QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
+    for (QWidget* target : {static_cast<QWidget*>(c.txtFilename), static_cast<QWidget*>(c.cmdOK),
+             static_cast<QWidget*>(c.cmdCancel)}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(target, key);
+    }
+    EXPECT_TRUE(dialog.isLoaded());
+    EXPECT_EQ(dialog.strFilePath(), QString());
+    EXPECT_EQ(c.txtFilename->text(), QStringLiteral("image"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+} // namespace
+} // namespace qel
