@@ -1,0 +1,184 @@
+#include "cli/CommandLine.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace qel::cli {
+
+MeasureOptions::MeasureOptions()
+{
+    processArea.X1(-1);
+    processArea.Y1(-1);
+    processArea.X2(-1);
+    processArea.Y2(-1);
+}
+
+namespace {
+
+// A whole decimal number with an optional sign that fits a signed 32-bit integer.
+std::optional<std::int32_t> wholeNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string notANumber(const std::string& option, const std::string& value)
+{
+    return option + ": not a whole decimal number that fits 32 bits: '" + value + "'";
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
+{
+    MeasureOptions options;
+    std::vector<std::string> positional;
+
+    using Setter = std::function<std::optional<std::string>(
+        const std::string& option, const std::string& value)>;
+    auto number = [](std::int32_t& target) -> Setter {
+        return [&target](const std::string& option,
+                   const std::string& value) -> std::optional<std::string> {
+            const auto parsed = wholeNumber(value);
+            if (!parsed)
+                return notANumber(option, value);
+            target = *parsed;
+            return std::nullopt;
+        };
+    };
+    const std::map<std::string, Setter> valued {
+        {"--threshold", number(options.threshold)},
+        {"--divisions", number(options.divisions)},
+        {"--min-area", number(options.minimumArea)},
+        {"--max-area", number(options.maximumArea)},
+        {"--object-color",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value != "black" && value != "white")
+                    return option + ": 'black' or 'white', not '" + value + "'";
+                options.whiteObjects = value == "white";
+                return std::nullopt;
+            }},
+        {"--arrange",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                const auto parsed = wholeNumber(value);
+                if (!parsed || *parsed < 0 || *parsed > 7)
+                    return option + ": a numbering order from 0 to 7, not '" + value + "'";
+                options.arrange = *parsed;
+                return std::nullopt;
+            }},
+        {"--process-area",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                std::int32_t corners[4] {};
+                std::size_t start = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const std::size_t comma = value.find(',', start);
+                    if ((comma == std::string::npos) != (i == 3))
+                        return option + ": four whole numbers X1,Y1,X2,Y2, not '" + value + "'";
+                    const auto parsed = wholeNumber(std::string_view(value).substr(
+                        start, comma == std::string::npos ? std::string::npos : comma - start));
+                    if (!parsed)
+                        return option + ": four whole numbers X1,Y1,X2,Y2, not '" + value + "'";
+                    corners[i] = *parsed;
+                    start = comma + 1;
+                }
+                options.processArea.X1(corners[0]);
+                options.processArea.Y1(corners[1]);
+                options.processArea.X2(corners[2]);
+                options.processArea.Y2(corners[3]);
+                return std::nullopt;
+            }},
+        {"--particles",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value.empty())
+                    return option + ": a file name is needed";
+                options.particlesPath = value;
+                return std::nullopt;
+            }},
+        {"--overlay",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value.empty())
+                    return option + ": a file name is needed";
+                options.overlayPath = value;
+                return std::nullopt;
+            }},
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            positional.insert(
+                positional.end(), arguments.begin() + std::ptrdiff_t(i) + 1, arguments.end());
+            break;
+        }
+        if (argument == "--help" || argument == "-h")
+            return ShowHelp {};
+        if (argument == "--version")
+            return ShowVersion {};
+        if (argument == "--window-touch") {
+            options.windowTouch = true;
+            continue;
+        }
+        if (argument.size() > 1 && argument.front() == '-') {
+            const std::size_t equals = argument.find('=');
+            const std::string option = argument.substr(0, equals);
+            const auto setter = valued.find(option);
+            if (setter == valued.end())
+                return UsageError {"unknown option '" + option + "'"};
+            std::string value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return UsageError {option + ": a value is needed"};
+            }
+            if (auto error = setter->second(option, value))
+                return UsageError {*error};
+            continue;
+        }
+        positional.push_back(argument);
+    }
+
+    if (positional.empty())
+        return UsageError {"an image file is needed"};
+    if (positional.size() > 1)
+        return UsageError {"one image file only, not also '" + positional[1] + "'"};
+    options.imagePath = positional.front();
+    return options;
+}
+
+std::string helpText()
+{
+    return "Usage: qelmeasure [OPTIONS] IMAGE.bmp\n"
+           "Measures the particle size distribution of an 8-bit grey (or two-level) bitmap\n"
+           "and prints the report of the workstation's Execute, CR LF line ends included.\n"
+           "\n"
+           "  --threshold N            binarization threshold, clamped to 0..255 (128)\n"
+           "  --divisions N            number of area classes, at least 2 (20)\n"
+           "  --min-area N             smallest area kept, pixels (5)\n"
+           "  --max-area N             largest area kept, pixels (300)\n"
+           "  --object-color black|white  colour of the particles (black)\n"
+           "  --arrange N              numbering order 0 to 7 (0: rows top to bottom, left to "
+           "right)\n"
+           "  --window-touch           leave out particles that touch the process area's border\n"
+           "  --process-area X1,Y1,X2,Y2  analyse only this rectangle (the whole image)\n"
+           "  --particles FILE.csv     write the kept particles as CSV (RFC 4180)\n"
+           "  --overlay FILE.png       write the two-level image with the process area in red\n"
+           "                           and the kept particles in blue\n"
+           "  --help                   show this help\n"
+           "  --version                show the version\n"
+           "\n"
+           "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement or a\n"
+           "file failed (the message on standard error), 2 a usage error.\n";
+}
+
+} // namespace qel::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "imaging/core/QelRect.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qel::cli {
+
+// What one run of qelmeasure measures, with the workstation's defaults.
+struct MeasureOptions {
+    std::string imagePath;
+    std::int32_t threshold = 128;
+    std::int32_t divisions = 20;
+    std::int32_t minimumArea = 5;
+    std::int32_t maximumArea = 300;
+    bool whiteObjects = false;
+    std::int32_t arrange = 0;
+    bool windowTouch = false;
+    QelRect processArea; // all -1 unless --process-area is given
+    std::optional<std::string> particlesPath;
+    std::optional<std::string> overlayPath;
+
+    MeasureOptions();
+};
+
+struct ShowHelp { };
+struct ShowVersion { };
+struct UsageError {
+    std::string text; // names the option at fault
+};
+
+using ParsedCommandLine = std::variant<MeasureOptions, ShowHelp, ShowVersion, UsageError>;
+
+// Reads the arguments after the program name. Options take their value as the next argument
+// or after "="; "--" ends the options. Numbers are whole decimal numbers that fit 32 bits.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string helpText();
+
+} // namespace qel::cli

@@ -1,0 +1,365 @@
+// qelmeasure as a whole process: exit statuses, its report against the workstation's, the
+// particle table, the overlay and the locale.
+#include "app/frmMain.h"
+#include "tests/measurement/ExpectedOverlay.h"
+#include "tests/measurement/ParticleImage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qel::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs qelmeasure with the locale variables cleared and then set as given.
+Outcome run(const QStringList& arguments, const QStringList& locale = {u"LC_ALL=C"_s})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& name : {u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LANG"_s, u"LC_MESSAGES"_s})
+        environment.remove(name);
+    for (const QString& setting : locale)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QELMEASURE_PATH), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// 4 and 301 lie outside the default area filter; 300 passes it but no class holds it.
+const std::vector<int> knownAreas {4, 5, 19, 20, 150, 299, 300, 301};
+constexpr int imageWidth = 200;
+constexpr int imageHeight = 60;
+
+QImage greyPicture(const ImageData& grey)
+{
+    QImage picture(grey.width(), grey.height(), QImage::Format_Indexed8);
+    QList<QRgb> ramp;
+    for (int level = 0; level < 256; ++level)
+        ramp.push_back(qRgb(level, level, level));
+    picture.setColorTable(ramp);
+    for (int y = 0; y < grey.height(); ++y)
+        std::copy(grey.row(y), grey.row(y) + grey.width(), picture.scanLine(y));
+    return picture;
+}
+
+class QelMeasureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        particles = particlesOnGrid(imageWidth, 24, knownAreas);
+        grey = greyImageWith(imageWidth, imageHeight, particles);
+        greyFile = folder.filePath(u"particles.bmp"_s);
+        ASSERT_TRUE(greyPicture(grey).save(greyFile, "BMP"));
+    }
+
+    QString file(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+    std::vector<DrawnParticle> particles;
+    ImageData grey;
+    QString greyFile;
+};
+
+// Without its time line, which differs from run to run.
+QByteArray withoutTime(const QByteArray& report)
+{
+    return report.mid(report.indexOf("\r\n"));
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    const char* named; // what the message must name
+    friend void PrintTo(const UsageCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class QelMeasureUsageTest : public QelMeasureTest,
+                            public ::testing::WithParamInterface<UsageCase> { };
+
+TEST_P(QelMeasureUsageTest, IsAUsageError)
+{
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(u"IMAGE"_s, greyFile);
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_TRUE(outcome.err.contains(GetParam().named)) << outcome.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureUsageTest,
+    ::testing::Values(UsageCase {"NoImage", {u"--threshold"_s, u"100"_s}, "image file"},
+        UsageCase {"TwoImages", {u"IMAGE"_s, u"other.bmp"_s}, "other.bmp"},
+        UsageCase {"UnknownOption", {u"--speed"_s, u"3"_s, u"IMAGE"_s}, "--speed"},
+        UsageCase {"MissingValue", {u"IMAGE"_s, u"--divisions"_s}, "--divisions"},
+        UsageCase {"Fraction", {u"--threshold"_s, u"127.5"_s, u"IMAGE"_s}, "--threshold"},
+        UsageCase {"Letters", {u"--min-area=five"_s, u"IMAGE"_s}, "--min-area"},
+        UsageCase {"Blank", {u"--max-area"_s, u" 300"_s, u"IMAGE"_s}, "--max-area"},
+        UsageCase {"TooLarge", {u"--divisions"_s, u"99999999999"_s, u"IMAGE"_s}, "--divisions"},
+        UsageCase {"ArrangeOutOfRange", {u"--arrange"_s, u"8"_s, u"IMAGE"_s}, "--arrange"},
+        UsageCase {"OtherColour", {u"--object-color"_s, u"red"_s, u"IMAGE"_s}, "--object-color"},
+        UsageCase {"ThreeCorners", {u"--process-area"_s, u"1,2,3"_s, u"IMAGE"_s}, "--process-area"},
+        UsageCase {"FractionalCorner", {u"--process-area"_s, u"1,2,3,4.5"_s, u"IMAGE"_s},
+            "--process-area"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QelMeasureTest, HelpAndVersion)
+{
+    const Outcome help = run({u"--help"_s});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: qelmeasure"));
+    const Outcome version = run({u"--version"_s});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("qelmeasure "));
+}
+
+TEST_F(QelMeasureTest, UnreadableFile)
+{
+    const Outcome outcome = run({file(u"missing.bmp"_s)});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_TRUE(
+        QString::fromUtf8(outcome.err)
+            .contains(QRegularExpression(u"^Reading went wrong\\.\\(ErrCode=-?\\d+\\)\\n$"_s)))
+        << outcome.err.toStdString();
+}
+
+struct MessageCase {
+    const char* name;
+    QStringList arguments;
+    const char* message;
+    friend void PrintTo(const MessageCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class QelMeasureMessageTest : public QelMeasureTest,
+                              public ::testing::WithParamInterface<MessageCase> { };
+
+TEST_P(QelMeasureMessageTest, GivesTheWorkstationsMessage)
+{
+    const Outcome outcome = run(GetParam().arguments + QStringList {greyFile});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_EQ(outcome.err.toStdString(), std::string(GetParam().message) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureMessageTest,
+    ::testing::Values(MessageCase {"OneDivision", {u"--divisions"_s, u"1"_s},
+                          "Number of division should specify two or more numerical values."},
+        MessageCase {"MinimumZero", {u"--min-area"_s, u"0"_s},
+            "The minimum area should set up one or more numerical values."},
+        MessageCase {"MinimumIsMaximum", {u"--min-area"_s, u"300"_s},
+            "Please set up to become the minimum area < maximum area."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QelMeasureTest, ColourImageGetsTheImageMessage)
+{
+    QImage colour(8, 8, QImage::Format_RGB888);
+    colour.fill(qRgb(10, 200, 30));
+    const QString path = file(u"colour.bmp"_s);
+    ASSERT_TRUE(colour.save(path, "BMP"));
+    const Outcome outcome = run({path});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_EQ(outcome.err.toStdString(), "Image BPP=1 / other than eight were inputted.\n");
+}
+
+// Records what the workstation would have shown, so a test can say it.
+class SeenMessages final : public Operator {
+public:
+    void message(const QString& prompt, MessageIcon, const QString&) override
+    {
+        prompts.push_back(prompt);
+    }
+    std::vector<QString> prompts;
+};
+
+struct Settings {
+    const char* name;
+    QStringList arguments;
+    std::function<void(frmMain&)> enter; // the same settings, entered in the workstation
+    friend void PrintTo(const Settings& row, std::ostream* os) { *os << row.name; }
+};
+
+class QelMeasureEqualsExecuteTest : public QelMeasureTest,
+                                    public ::testing::WithParamInterface<Settings> { };
+
+TEST_P(QelMeasureEqualsExecuteTest, PrintsTheWorkstationsReport)
+{
+    Surroundings surroundings;
+    auto messages = std::make_unique<SeenMessages>();
+    SeenMessages& seen = *messages;
+    surroundings.messages = std::move(messages);
+    frmMain window(Components::standard(), std::move(surroundings));
+    window.Form_Load();
+    std::int32_t code = 0;
+    window.QelFileAccess1.FilePath(greyFile.toStdString());
+    window.QelFileAccess1.LoadImage(window.QelImageOrg);
+    window.QelFileAccess1.GetLastError(code);
+    ASSERT_EQ(code, 0);
+    GetParam().enter(window);
+    window.cmdExecute_Click();
+    ASSERT_TRUE(seen.prompts.empty()) << seen.prompts.front().toStdString();
+    const QByteArray workstation = window.ui.txtResult->text().toUtf8();
+
+    const Outcome outcome = run(GetParam().arguments + QStringList {greyFile});
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.isEmpty());
+    EXPECT_TRUE(outcome.out.startsWith("Time : ")) << outcome.out.toStdString();
+    EXPECT_EQ(withoutTime(outcome.out).toStdString(), withoutTime(workstation).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureEqualsExecuteTest,
+    ::testing::Values(Settings {"Defaults", {}, [](frmMain&) {}},
+        Settings {"ClampedThreshold", {u"--threshold"_s, u"300"_s},
+            [](frmMain& w) { w.ui.txtBinLevel->setText(u"300"_s); }},
+        Settings {"Classes", {u"--divisions=7"_s, u"--min-area=1"_s, u"--max-area=1000"_s},
+            [](frmMain& w) {
+                w.ui.txtDivideNum->setText(u"7"_s);
+                w.ui.txtMinSize->setText(u"1"_s);
+                w.ui.txtMaxSize->setText(u"1000"_s);
+            }},
+        Settings {"AreaTouchOrderColour",
+            {u"--process-area"_s, u"30,0,160,12"_s, u"--window-touch"_s, u"--arrange"_s, u"3"_s,
+                u"--object-color"_s, u"white"_s, u"--min-area"_s, u"1"_s, u"--max-area"_s,
+                u"100000"_s},
+            [](frmMain& w) {
+                w.rectProcessArea->X1(30);
+                w.rectProcessArea->Y1(0);
+                w.rectProcessArea->X2(160);
+                w.rectProcessArea->Y2(12);
+                w.ui.chkWndTouch->setChecked(true);
+                w.ui.optArrange[3]->setChecked(true);
+                w.ui.cboColor->setCurrentIndex(1);
+                w.ui.txtMinSize->setText(u"1"_s);
+                w.ui.txtMaxSize->setText(u"100000"_s);
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QelMeasureTest, ReportOfTheKnownParticles)
+{
+    const Outcome outcome = run({greyFile});
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(outcome.out)
+                    .contains(QRegularExpression(u"^Time : \\d+\\.\\d\\dms\\r\\n"_s)));
+    const QByteArray lines = withoutTime(outcome.out);
+    EXPECT_TRUE(lines.startsWith("\r\nDetection number : 6\r\n\r\nArea range           Number\r\n"
+                                 "     5 -     20 :    2\r\n    20 -     34 :    1\r\n"))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains("   138 -    152 :    1\r\n"));
+    EXPECT_TRUE(lines.endsWith("   285 -    300 :    1\r\n"));
+}
+
+TEST_F(QelMeasureTest, TwoLevelFileIsMeasuredWithoutBinarization)
+{
+    QImage mono(imageWidth, imageHeight, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < imageHeight; ++y)
+        for (int x = 0; x < imageWidth; ++x)
+            mono.setPixel(x, y, grey.row(y)[x] == darkParticle ? 0 : 1);
+    const QString path = file(u"two-level.bmp"_s);
+    ASSERT_TRUE(mono.save(path, "BMP"));
+    // Threshold 0 would make the grey image all white; a two-level image ignores it.
+    const Outcome twoLevel = run({u"--threshold=0"_s, path});
+    const Outcome greyLevel = run({greyFile});
+    ASSERT_EQ(twoLevel.status, 0) << twoLevel.err.toStdString();
+    EXPECT_EQ(withoutTime(twoLevel.out), withoutTime(greyLevel.out));
+}
+
+TEST_F(QelMeasureTest, ParticleTableInNumberingOrder)
+{
+    const QString table = file(u"particles.csv"_s);
+    const Outcome outcome = run({u"--particles"_s, table, greyFile});
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    QFile csv(table);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    std::string expected = "number,area,left,top,right,bottom,centroid_x,centroid_y\r\n";
+    int number = 0;
+    for (const DrawnParticle& p : particles) {
+        if (p.area < 5 || p.area > 300)
+            continue;
+        expected += std::to_string(++number) + "," + std::to_string(p.area) + ","
+            + std::to_string(p.left) + "," + std::to_string(p.top) + "," + std::to_string(p.right())
+            + "," + std::to_string(p.bottom()) + ","
+            + QString::number(p.centroidX(), 'g', QLocale::FloatingPointShortest).toStdString()
+            + ","
+            + QString::number(p.centroidY(), 'g', QLocale::FloatingPointShortest).toStdString()
+            + "\r\n";
+    }
+    EXPECT_EQ(csv.readAll().toStdString(), expected);
+}
+
+TEST_F(QelMeasureTest, OverlayDrawnAsTheDisplayDrawsIt)
+{
+    const QString overlay = file(u"overlay.png"_s);
+    // Columns 1 to 120 hold the particles of areas 4 to 150 whole; the others lie outside.
+    const Outcome outcome
+        = run({u"--overlay"_s, overlay, u"--process-area=1,1,120,58"_s, greyFile});
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const std::vector<DrawnParticle> kept(particles.begin() + 1, particles.begin() + 5);
+    EXPECT_EQ(firstDifference(QImage(overlay),
+                  expectedOverlay(imageWidth, imageHeight, particles, {1, 1, 120, 58}, kept)),
+        "");
+}
+
+TEST_F(QelMeasureTest, AFileThatCannotBeWrittenFailsWithoutOutput)
+{
+    const QString table = file(u"no-such-folder/particles.csv"_s);
+    const Outcome outcome = run({u"--particles"_s, table, greyFile});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.isEmpty());
+    EXPECT_TRUE(outcome.err.contains("particles.csv")) << outcome.err.toStdString();
+}
+
+struct LocaleCase {
+    const char* name;
+    QStringList locale;
+    const char* separator;
+    friend void PrintTo(const LocaleCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class QelMeasureLocaleTest : public QelMeasureTest,
+                             public ::testing::WithParamInterface<LocaleCase> { };
+
+TEST_P(QelMeasureLocaleTest, TimeFollowsTheEnvironment)
+{
+    const Outcome outcome = run({greyFile}, GetParam().locale);
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    const QString pattern = u"^Time : \\d+"_s
+        + QRegularExpression::escape(QString::fromUtf8(GetParam().separator)) + u"\\d\\dms\\r\\n"_s;
+    EXPECT_TRUE(QString::fromUtf8(outcome.out).contains(QRegularExpression(pattern)))
+        << outcome.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureLocaleTest,
+    ::testing::Values(LocaleCase {"C", {u"LC_ALL=C"_s}, "."},
+        LocaleCase {"GermanAll", {u"LC_ALL=de_DE.UTF-8"_s}, ","},
+        LocaleCase {"AllBeatsNumeric", {u"LC_ALL=en_US.UTF-8"_s, u"LC_NUMERIC=de_DE.UTF-8"_s}, "."},
+        LocaleCase {"NumericBeatsLang", {u"LC_NUMERIC=de_DE.UTF-8"_s, u"LANG=en_US.UTF-8"_s}, ","},
+        LocaleCase {"Lang", {u"LANG=fr_FR.UTF-8"_s}, ","}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qel::testing
