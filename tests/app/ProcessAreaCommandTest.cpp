@@ -1,6 +1,11 @@
 #include "tests/app/Recording.h"
 #include "tests/imaging_widgets/RegionDialogDriver.h"
+#include "tests/measurement/ExpectedOverlay.h"
+#include "tests/measurement/ParticleImage.h"
 
+#include "imaging/widgets/DisplayWidget.h"
+
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -214,6 +219,57 @@ TEST_F(SelectProcessAreaOnScreen, StoresTheDraggedAreaInOrder)
     select({200, 100}, {210, 90}, QDialogButtonBox::Ok);
     EXPECT_EQ(storedArea(*window), "rect 110 40 310 190");
     EXPECT_TRUE(operatorMessages->messages.empty());
+}
+
+// Select Process Area and then Execute, every component real: the analysis keeps to the area
+// the operator dragged and the display draws it.
+class SelectThenExecute : public SelectProcessAreaOnScreen {
+protected:
+    SelectThenExecute() { window->QelImageOrg.data() = greyImageWith(200, 60, particles); }
+
+    QImage shownPicture() const
+    {
+        return dynamic_cast<DisplayWidget&>(window->QelDisplayEx1).composedImage();
+    }
+    QString report() const { return window->ui.txtResult->text(); }
+
+    // One row of particles, left to right; area 4 lies below the minimum 5 and 301 above the
+    // maximum 300.
+    const std::vector<int> areas {4, 5, 19, 20, 150, 299, 300, 301};
+    const std::vector<DrawnParticle> particles = particlesOnGrid(200, 24, areas);
+};
+
+TEST_F(SelectThenExecute, FindsOnlyTheParticlesInsideTheDraggedArea)
+{
+    select({120, 58}, {1, 1}, QDialogButtonBox::Ok); // dragged up and to the left
+    ASSERT_EQ(storedArea(*window), "rect 1 1 120 58");
+    window->cmdExecute_Click();
+    EXPECT_TRUE(report().contains(QStringLiteral("Detection number : 4\r\n")))
+        << report().toStdString();
+    const std::vector<DrawnParticle> kept(particles.begin() + 1, particles.begin() + 5);
+    EXPECT_EQ(
+        firstDifference(shownPicture(), expectedOverlay(200, 60, particles, {1, 1, 120, 58}, kept)),
+        "");
+    EXPECT_TRUE(operatorMessages->messages.empty());
+}
+
+TEST_F(SelectThenExecute, AnAreaChosenOnALargerImageIsClippedToASmallerOne)
+{
+    const ImageData particleImage = window->QelImageOrg.data();
+    ImageData large(400, 300, 8);
+    window->QelImageOrg.data() = large;
+    select({115, 1}, {390, 290}, QDialogButtonBox::Ok);
+    ASSERT_EQ(storedArea(*window), "rect 115 1 390 290");
+
+    window->QelImageOrg.data() = particleImage;
+    window->cmdExecute_Click();
+    EXPECT_EQ(storedArea(*window), "rect 115 1 390 290"); // the measurement leaves it as it is
+    EXPECT_TRUE(report().contains(QStringLiteral("Detection number : 2\r\n")))
+        << report().toStdString();
+    const std::vector<DrawnParticle> kept(particles.begin() + 5, particles.begin() + 7);
+    EXPECT_EQ(firstDifference(
+                  shownPicture(), expectedOverlay(200, 60, particles, {115, 1, 199, 59}, kept)),
+        "");
 }
 
 } // namespace
