@@ -2,6 +2,7 @@
 
 #include "app/ArrangeIcons.h"
 #include "app/NumericKeyFilter.h"
+#include "common/ControlFont.h"
 #include "common/ResumeOnError.h"
 
 #include <QCheckBox>
@@ -54,26 +55,6 @@ float twipsOf(int pixels)
 void place(QWidget* control, float left, float top, float width, float height)
 {
     control->setGeometry(pixelsOf(left), pixelsOf(top), sizeInPixels(width), sizeInPixels(height));
-}
-
-// The font of every control that shows text, requested as designed. "MS Sans Serif" is
-// rarely installed; Liberation Sans keeps Arial's metrics, close enough to it that the
-// captions fit their controls, where the default sans serif would be cut off.
-QFont controlFont()
-{
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-            {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
-        return true;
-    }();
-    Q_UNUSED(substituted);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    return font;
 }
 
 template <typename Control> Control* withControlFont(Control* control)

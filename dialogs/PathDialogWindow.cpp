@@ -1,5 +1,7 @@
 #include "dialogs/PathDialogWindow.h"
 
+#include "common/ControlFont.h"
+
 #include "dialogs/Twips.h"
 
 #include <QCloseEvent>
@@ -14,10 +16,7 @@ PathDialogWindow::PathDialogWindow(
             | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(caption);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setWeight(QFont::Normal);
-    setFont(font);
+    setFont(controlFont());
     setSizeGripEnabled(false);
     resize(pixelsOfTwips(clientWidthTwips), pixelsOfTwips(clientHeightTwips));
 }

@@ -1,9 +1,11 @@
 #include "dialogs/frmSelectVideoConfFile.h"
 
+#include "common/ControlFont.h"
 #include "common/Operator.h"
 #include "dialogs/DriveList.h"
 #include "dialogs/FileList.h"
 #include "dialogs/FolderList.h"
+#include "dialogs/Twips.h"
 #include "dialogs/PlatformError.h"
 
 #include <QCheckBox>
@@ -19,17 +21,6 @@
 namespace qel {
 
 namespace {
-
-// 15 twips make one logical pixel (96 DPI).
-int px(double twips)
-{
-    return int(std::lround(twips / 15.0));
-}
-
-void place(QWidget* widget, double left, double top, double width, double height)
-{
-    widget->setGeometry(px(left), px(top), px(width), px(height));
-}
 
 // The window has no Cancel: Escape does what the close box does, nothing more, and Enter
 // presses no button.
@@ -79,11 +70,8 @@ void frmSelectVideoConfFile::buildWindow()
     QDialog* window = m_window.get();
     window->setWindowTitle(QStringLiteral("Selection Of The Video Configuration"));
     window->setModal(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setWeight(QFont::Normal);
-    window->setFont(font);
-    window->setFixedSize(px(8070), px(5400));
+    window->setFont(controlFont());
+    window->setFixedSize(pixelsOfTwips(8070), pixelsOfTwips(5400));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window->size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -93,22 +81,22 @@ void frmSelectVideoConfFile::buildWindow()
 
     auto& ui = m_controls;
     ui.Label1 = new QLabel(QStringLiteral("Please select the video configuration file - "
-                                          "V4L2 cameras/GenICam cameras/test pattern."),
+                                          "V4L2/GenICam/test pattern."),
         window);
-    place(ui.Label1, 240, 120, 6015, 255);
+    placeInTwips(ui.Label1, 240, 120, 6015, 255);
     ui.Label2 = new QLabel(QStringLiteral("(The capture card is not available)"), window);
-    place(ui.Label2, 240, 480, 4575, 255);
+    placeInTwips(ui.Label2, 240, 480, 4575, 255);
     ui.drvConfFile = new DriveList(m_volumes, window);
-    place(ui.drvConfFile, 120, 960, 3855, 315);
+    placeInTwips(ui.drvConfFile, 120, 960, 3855, 315);
     ui.dirConfFile = new FolderList(m_volumes, window);
-    place(ui.dirConfFile, 120, 1320, 3855, 3240);
+    placeInTwips(ui.dirConfFile, 120, 1320, 3855, 3240);
     ui.filConfFile = new FileList(window);
-    place(ui.filConfFile, 4080, 1320, 3855, 3210);
+    placeInTwips(ui.filConfFile, 4080, 1320, 3855, 3210);
     ui.chkNotUseCamera = new QCheckBox(
         QStringLiteral("Camera input is not required.(Will read directly from file)"), window);
-    place(ui.chkNotUseCamera, 240, 4800, 5055, 375);
+    placeInTwips(ui.chkNotUseCamera, 240, 4800, 5055, 375);
     ui.cmdOK = new QPushButton(QStringLiteral("OK"), window);
-    place(ui.cmdOK, 5880, 4800, 2055, 375);
+    placeInTwips(ui.cmdOK, 5880, 4800, 2055, 375);
     ui.cmdOK->setAutoDefault(false);
     ui.cmdOK->setDefault(false);
 

@@ -129,8 +129,7 @@ TEST_F(VideoConfDialog, WindowHasItsCaptionBorderSizeFontAndControls)
             EXPECT_EQ(control->font(), window->font());
         }
         EXPECT_EQ(ui.Label1->text(),
-            QStringLiteral("Please select the video configuration file - V4L2 cameras/GenICam "
-                           "cameras/test pattern."));
+            QStringLiteral("Please select the video configuration file - V4L2/GenICam/test pattern."));
         EXPECT_EQ(ui.Label2->text(), QStringLiteral("(The capture card is not available)"));
         EXPECT_EQ(ui.chkNotUseCamera->text(),
             QStringLiteral("Camera input is not required.(Will read directly from file)"));
