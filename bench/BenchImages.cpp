@@ -29,20 +29,29 @@ private:
     std::uint64_t m_state;
 };
 
+// Fills the image row by row from the generator's bytes, eight pixels a draw, each byte turned
+// into a grey level by `level`.
+template <typename Level> void fillFromRandomBytes(ImageData& image, Random& random, Level level)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* row = image.row(y);
+        for (int x = 0; x < image.width(); x += 8) {
+            std::uint64_t bits = random.next();
+            for (int i = 0; i < 8 && x + i < image.width(); ++i, bits >>= 8)
+                row[x + i] = level(std::uint8_t(bits));
+        }
+    }
+}
+
 } // namespace
 
 ImageData darkParticles(int width, int height, double foregroundShare, std::uint64_t seed)
 {
     Random random(seed);
     ImageData image(width, height, 8, 0);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = image.row(y);
-        for (int x = 0; x < width; x += 8) {
-            std::uint64_t bits = random.next();
-            for (int i = 0; i < 8 && x + i < width; ++i, bits >>= 8)
-                row[x + i] = std::uint8_t(165 + (bits & 0xFF) % 51);
-        }
-    }
+    // A bright, noisy background: levels 165 to 215.
+    fillFromRandomBytes(
+        image, random, [](std::uint8_t byte) { return std::uint8_t(165 + byte % 51); });
     const double target = foregroundShare * double(width) * double(height);
     double dark = 0;
     while (dark < target) {
@@ -73,14 +82,7 @@ ImageData uniformNoise(int width, int height, std::uint64_t seed)
 {
     Random random(seed);
     ImageData image(width, height, 8, 0);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = image.row(y);
-        for (int x = 0; x < width; x += 8) {
-            std::uint64_t bits = random.next();
-            for (int i = 0; i < 8 && x + i < width; ++i, bits >>= 8)
-                row[x + i] = std::uint8_t(bits);
-        }
-    }
+    fillFromRandomBytes(image, random, [](std::uint8_t byte) { return byte; });
     return image;
 }
 

@@ -6,7 +6,6 @@
 #include "imaging/core/SteadyClockCounter.h"
 #include "tests/measurement/ParticleImage.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -134,16 +133,3 @@ BENCHMARK(QelMeasureProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace qel
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

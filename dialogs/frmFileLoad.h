@@ -1,20 +1,9 @@
 #pragma once
 
-#include "common/Operator.h"
-#include "dialogs/DialogWindowSlot.h"
-#include "dialogs/FileDialogPlatform.h"
+#include "dialogs/FileDialogBase.h"
 #include "dialogs/PathDialogs.h"
 
-#include <QString>
-
-class QLabel;
-class QPushButton;
-
 namespace qel {
-
-class DriveList;
-class FileList;
-class FolderList;
 
 // The file open dialog: the operator picks an existing file from a drive, folder and file
 // list. OK hands back the full path of the selected file, Cancel and the window's close box
@@ -26,53 +15,19 @@ class FolderList;
 // Every showing opens in the application's folder.
 //
 // Messages go to the Operator given at construction, which must outlive the dialog.
-class frmFileLoad final : public FileLoadDialog {
+class frmFileLoad final : public FileDialogBase<FileLoadDialog, FileDialogControls> {
 public:
-    // The controls of the loaded window, by the names the handlers use. The window owns them.
-    struct Controls {
-        QLabel* Label2 = nullptr;
-        DriveList* drvFile = nullptr;
-        QLabel* Label3 = nullptr;
-        FolderList* dirFile = nullptr;
-        QLabel* Label1 = nullptr;
-        FileList* filFile = nullptr;
-        QPushButton* cmdOK = nullptr;
-        QPushButton* cmdCancel = nullptr;
-    };
+    using Controls = FileDialogControls;
 
     explicit frmFileLoad(
         Operator& messages, FileDialogPlatform platform = FileDialogPlatform::standard());
     ~frmFileLoad() override;
 
-    // Stores the pattern ("*.*" until set), then applies it to the file list, loading the
-    // window first when it is not loaded.
-    void strPattern(const QString& pattern) override;
-    // Shows the window modally (loading it when needed); returns when it has closed.
-    void showModal() override;
-    // The result path; reading it does not load the window.
-    QString strFilePath() const override { return m_filePath; }
-
-    bool isLoaded() const { return m_window.isLoaded(); }
-    // The loaded window, or null; does not load it.
-    PathDialogWindow* window() const { return m_window.window(); }
-    // Touches the window's controls: loads the window when it is not loaded.
-    const Controls& controls();
-
-    // The button handlers, as the buttons call them.
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdOK_Click() override;
 
 private:
-    void load();
-    void Form_Load();
-    void unload();
-
-    Operator& m_messages;
-    FileDialogPlatform m_platform;
-    QString m_pattern = QStringLiteral("*.*");
-    QString m_filePath;
-    DialogWindowSlot m_window;
-    Controls m_controls;
+    void load() override;
+    QWidget* firstFocus(const Controls& controls) const override { return controls.drvFile; }
 };
 
 } // namespace qel

@@ -1,4 +1,5 @@
 #include "tests/app/Recording.h"
+#include "tests/app/ThresholdCases.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,14 +219,6 @@ TEST_F(ExecuteTest, AnalyserErrorStopsWithItsCode)
     EXPECT_EQ(report(), u"previous report"_s);
 }
 
-struct ThresholdCase {
-    const char* name;
-    const char* text;
-    int used;
-    const char* shown;
-    friend void PrintTo(const ThresholdCase& row, std::ostream* os) { *os << row.name; }
-};
-
 class ExecuteThresholdTest : public ExecuteTest,
                              public ::testing::WithParamInterface<ThresholdCase> { };
 
@@ -239,13 +232,8 @@ TEST_P(ExecuteThresholdTest, ClampsAndWritesBack)
     EXPECT_EQ(window().ui.txtBinLevel->text(), QString::fromUtf8(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExecuteThresholdTest,
-    ::testing::Values(ThresholdCase {"Above", "300", 255, " 255"},
-        ThresholdCase {"Negative", "-7", 0, " 0"}, ThresholdCase {"Top", "255", 255, "255"},
-        ThresholdCase {"Bottom", "0", 0, "0"}, ThresholdCase {"HalfDown", "127.5", 128, "127.5"},
-        ThresholdCase {"HalfUp", "128.5", 128, "128.5"},
-        ThresholdCase {"TooLargeForThirtyTwoBits", "99999999999", 0, "99999999999"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExecuteThresholdTest, ::testing::ValuesIn(typedThresholds), thresholdCaseName);
 
 TEST_F(ExecuteTest, ThresholdIsClampedBeforeTheImageCheckStops)
 {

@@ -1,4 +1,5 @@
 #include "tests/app/Recording.h"
+#include "tests/imaging_widgets/DisplayTestSupport.h"
 #include "tests/imaging_widgets/RegionDialogDriver.h"
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
@@ -17,16 +18,7 @@ namespace qel::testing {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-QelRect rectOf(double x1, double y1, double x2, double y2)
-{
-    QelRect rect;
-    rect.X1(x1);
-    rect.Y1(y1);
-    rect.X2(x2);
-    rect.Y2(y2);
-    return rect;
-}
+using test::rectOf;
 
 std::string storedArea(const frmMain& window)
 {

@@ -1,4 +1,5 @@
 #include "tests/app/Recording.h"
+#include "tests/app/ThresholdCases.h"
 
 #include <QLineEdit>
 
@@ -25,14 +26,6 @@ protected:
     RecordingWorkstation bench;
 };
 
-struct ThresholdCase {
-    const char* name;
-    const char* text;
-    int used;
-    const char* shown;
-    friend void PrintTo(const ThresholdCase& row, std::ostream* os) { *os << row.name; }
-};
-
 class TrialThresholdTest : public TrialTest,
                            public ::testing::WithParamInterface<ThresholdCase> { };
 
@@ -49,15 +42,8 @@ TEST_P(TrialThresholdTest, BinarizesWithTheClampedThresholdAndShowsIt)
     EXPECT_TRUE(bench.messages->messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TrialThresholdTest,
-    ::testing::Values(ThresholdCase {"Above", "300", 255, " 255"},
-        ThresholdCase {"Negative", "-7", 0, " 0"}, ThresholdCase {"Top", "255", 255, "255"},
-        ThresholdCase {"Bottom", "0", 0, "0"}, ThresholdCase {"Default", "128", 128, "128"},
-        ThresholdCase {"HalfDown", "127.5", 128, "127.5"},
-        ThresholdCase {"HalfUp", "128.5", 128, "128.5"},
-        ThresholdCase {"NoNumber", "abc", 0, "abc"},
-        ThresholdCase {"TooLargeForThirtyTwoBits", "99999999999", 0, "99999999999"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrialThresholdTest, ::testing::ValuesIn(typedThresholds), thresholdCaseName);
 
 TEST_F(TrialTest, ShowsTheBinarizedImage)
 {

@@ -15,8 +15,15 @@
 #include "common/Operator.h"
 #include "dialogs/FileDialogPlatform.h"
 
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QRect>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace qel::testing {
@@ -77,5 +84,58 @@ public:
 
 inline const ShownMessage driveNotReady {QStringLiteral("2 : No such file or directory"),
     MessageIcon::None, QStringLiteral("QELSample")};
+
+inline void click(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Where a control of a dialog window is drawn, in twips, and the caption of a label or button.
+struct ControlPlacement {
+    const char* control;
+    QWidget* widget;
+    QRect twips;
+    QString caption;
+};
+
+// Each control sits where it was drawn (15 twips a pixel); labels and buttons carry their
+// captions, and no button is a default one (Enter must not press it).
+inline void expectPlacedAsDrawn(std::initializer_list<ControlPlacement> placements)
+{
+    for (const ControlPlacement& p : placements) {
+        const QRect expected(
+            p.twips.x() / 15, p.twips.y() / 15, p.twips.width() / 15, p.twips.height() / 15);
+        EXPECT_EQ(p.widget->geometry(), expected) << p.control;
+        if (auto* label = qobject_cast<QLabel*>(p.widget)) {
+            EXPECT_EQ(label->text(), p.caption) << p.control;
+        }
+        if (auto* button = qobject_cast<QPushButton*>(p.widget)) {
+            EXPECT_EQ(button->text(), p.caption) << p.control;
+            EXPECT_FALSE(button->autoDefault() || button->isDefault()) << p.control;
+        }
+    }
+}
+
+// The controls Tab visits, in order, starting at first and going once round the chain.
+inline QList<QWidget*> tabOrderFrom(QWidget* first)
+{
+    QList<QWidget*> order;
+    QWidget* widget = first;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != first);
+    return order;
+}
+
+// Presses Return, Enter and Escape on each target in turn.
+inline void pressEnterAndEscapeOn(std::initializer_list<QWidget*> targets)
+{
+    for (QWidget* target : targets) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(target, key);
+    }
+}
 
 } // namespace qel::testing

@@ -7,7 +7,6 @@
 #include "dialogs/FolderList.h"
 #include "dialogs/PathDialogWindow.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,6 +15,7 @@
 namespace qel {
 namespace {
 
+using testing::click;
 using testing::FileDialogFixture;
 using testing::ShownMessage;
 
@@ -48,11 +48,6 @@ TEST_P(FileLoadCases, GiveTheirResult)
     EXPECT_EQ(dialog.strFilePath(), row.result ? at(row.result) : QString());
     EXPECT_EQ(messages.shown, row.messages);
     EXPECT_EQ(dialog.isLoaded(), row.staysOpen);
-}
-
-void click(QPushButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 const LoadCase loadCases[] = {
@@ -166,13 +161,6 @@ TEST_F(FileLoad, DriveNotReadyGoesBackToTheEarlierDriveAtItsRoot)
     EXPECT_EQ(c.filFile->fileNames(), QStringList {u"root.bmp"_qs});
 }
 
-struct Placement {
-    const char* control;
-    std::function<QWidget*(const frmFileLoad::Controls&)> widget;
-    QRect twips;
-    QString caption;
-};
-
 TEST_F(FileLoad, WindowControlsAndTabOrderAreAsDrawn)
 {
     frmFileLoad dialog(messages, platform());
@@ -187,39 +175,20 @@ TEST_F(FileLoad, WindowControlsAndTabOrderAreAsDrawn)
     EXPECT_EQ(window->font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_DOUBLE_EQ(window->font().pointSizeF(), 8.25);
 
-    const Placement placements[] = {
-        {"Label2", [](auto& c) { return c.Label2; }, {120, 120, 735, 255}, u"Drive"_qs},
-        {"drvFile", [](auto& c) { return c.drvFile; }, {120, 360, 3375, 315}, {}},
-        {"Label3", [](auto& c) { return c.Label3; }, {120, 840, 735, 195}, u"Folder"_qs},
-        {"dirFile", [](auto& c) { return c.dirFile; }, {120, 1080, 3375, 1890}, {}},
-        {"Label1", [](auto& c) { return c.Label1; }, {3600, 840, 735, 255}, u"File"_qs},
-        {"filFile", [](auto& c) { return c.filFile; }, {3600, 1080, 3375, 1845}, {}},
-        {"cmdOK", [](auto& c) { return c.cmdOK; }, {3960, 3060, 1455, 375}, u"OK"_qs},
-        {"cmdCancel", [](auto& c) { return c.cmdCancel; }, {5520, 3060, 1455, 375}, u"Cancel"_qs},
-    };
     window->resize(900, 700); // resizing moves nothing
-    for (const Placement& p : placements) {
-        QWidget* widget = p.widget(c);
-        const QRect expected(
-            p.twips.x() / 15, p.twips.y() / 15, p.twips.width() / 15, p.twips.height() / 15);
-        EXPECT_EQ(widget->geometry(), expected) << p.control;
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            EXPECT_EQ(label->text(), p.caption) << p.control;
-        }
-        if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            EXPECT_EQ(button->text(), p.caption) << p.control;
-            EXPECT_FALSE(button->autoDefault() || button->isDefault()) << p.control;
-        }
-    }
+    testing::expectPlacedAsDrawn({
+        {"Label2", c.Label2, {120, 120, 735, 255}, u"Drive"_qs},
+        {"drvFile", c.drvFile, {120, 360, 3375, 315}, {}},
+        {"Label3", c.Label3, {120, 840, 735, 195}, u"Folder"_qs},
+        {"dirFile", c.dirFile, {120, 1080, 3375, 1890}, {}},
+        {"Label1", c.Label1, {3600, 840, 735, 255}, u"File"_qs},
+        {"filFile", c.filFile, {3600, 1080, 3375, 1845}, {}},
+        {"cmdOK", c.cmdOK, {3960, 3060, 1455, 375}, u"OK"_qs},
+        {"cmdCancel", c.cmdCancel, {5520, 3060, 1455, 375}, u"Cancel"_qs},
+    });
 
-    QList<QWidget*> order;
-    QWidget* widget = c.drvFile;
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            order << widget;
-        widget = widget->nextInFocusChain();
-    } while (widget != c.drvFile);
-    EXPECT_EQ(order, (QList<QWidget*> {c.drvFile, c.dirFile, c.filFile, c.cmdOK, c.cmdCancel}));
+    EXPECT_EQ(testing::tabOrderFrom(c.drvFile),
+        (QList<QWidget*> {c.drvFile, c.dirFile, c.filFile, c.cmdOK, c.cmdCancel}));
     EXPECT_EQ(c.drvFile->accessibleName(), QStringLiteral("Drive"));
     EXPECT_EQ(c.dirFile->accessibleName(), QStringLiteral("Folder"));
     EXPECT_EQ(c.filFile->accessibleName(), QStringLiteral("File"));
@@ -230,11 +199,7 @@ TEST_F(FileLoad, EnterAndEscapeTriggerNothing)
     frmFileLoad dialog(messages, platform());
     const frmFileLoad::Controls& c = dialog.controls();
     ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("one.bmp")));
-    for (QWidget* target : {static_cast<QWidget*>(c.cmdOK), static_cast<QWidget*>(c.cmdCancel),
-             static_cast<QWidget*>(c.filFile)}) {
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-            QTest::keyClick(target, key);
-    }
+    testing::pressEnterAndEscapeOn({c.cmdOK, c.cmdCancel, c.filFile});
     EXPECT_TRUE(dialog.isLoaded());
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_TRUE(c.filFile->hasSelection());

@@ -7,7 +7,6 @@
 #include "dialogs/FolderList.h"
 #include "dialogs/PathDialogWindow.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +16,7 @@
 namespace qel {
 namespace {
 
+using testing::click;
 using testing::FileDialogFixture;
 using testing::ShownMessage;
 
@@ -52,11 +52,6 @@ TEST_P(FileSaveCases, GiveTheirResult)
     EXPECT_EQ(dialog.strFilePath(), row.result ? at(row.result) : QString());
     EXPECT_EQ(messages.shown, row.messages);
     EXPECT_EQ(dialog.isLoaded(), row.staysOpen);
-}
-
-void click(QPushButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // Types a name into the empty text box and presses OK.
@@ -183,13 +178,6 @@ TEST_F(FileSave, DriveNotReadyGoesBackToTheEarlierDriveAtItsRootAndKeepsTheName)
     EXPECT_EQ(c.txtFilename->text(), QStringLiteral("kept"));
 }
 
-struct Placement {
-    const char* control;
-    std::function<QWidget*(const frmFileSave::Controls&)> widget;
-    QRect twips;
-    QString caption;
-};
-
 TEST_F(FileSave, WindowControlsAndTabOrderAreAsDrawn)
 {
     frmFileSave dialog(messages, platform());
@@ -201,40 +189,20 @@ TEST_F(FileSave, WindowControlsAndTabOrderAreAsDrawn)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_NE(window->minimumSize(), window->maximumSize());
 
-    const Placement placements[] = {
-        {"Label2", [](auto& c) { return c.Label2; }, {120, 120, 735, 255}, u"Drive"_qs},
-        {"drvFile", [](auto& c) { return c.drvFile; }, {120, 360, 3375, 315}, {}},
-        {"Label3", [](auto& c) { return c.Label3; }, {120, 840, 735, 195}, u"Folder"_qs},
-        {"dirFile", [](auto& c) { return c.dirFile; }, {120, 1080, 3375, 1890}, {}},
-        {"Label1", [](auto& c) { return c.Label1; }, {3600, 120, 1335, 255}, u"Save file"_qs},
-        {"txtFilename", [](auto& c) { return c.txtFilename; }, {3600, 360, 3375, 330}, {}},
-        {"filFile", [](auto& c) { return c.filFile; }, {3600, 1080, 3375, 1845}, {}},
-        {"cmdOK", [](auto& c) { return c.cmdOK; }, {3840, 3060, 1455, 375}, u"OK"_qs},
-        {"cmdCancel", [](auto& c) { return c.cmdCancel; }, {5400, 3060, 1455, 375}, u"Cancel"_qs},
-    };
     window->resize(900, 700);
-    for (const Placement& p : placements) {
-        QWidget* widget = p.widget(c);
-        const QRect expected(
-            p.twips.x() / 15, p.twips.y() / 15, p.twips.width() / 15, p.twips.height() / 15);
-        EXPECT_EQ(widget->geometry(), expected) << p.control;
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            EXPECT_EQ(label->text(), p.caption) << p.control;
-        }
-        if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            EXPECT_EQ(button->text(), p.caption) << p.control;
-            EXPECT_FALSE(button->autoDefault() || button->isDefault()) << p.control;
-        }
-    }
+    testing::expectPlacedAsDrawn({
+        {"Label2", c.Label2, {120, 120, 735, 255}, u"Drive"_qs},
+        {"drvFile", c.drvFile, {120, 360, 3375, 315}, {}},
+        {"Label3", c.Label3, {120, 840, 735, 195}, u"Folder"_qs},
+        {"dirFile", c.dirFile, {120, 1080, 3375, 1890}, {}},
+        {"Label1", c.Label1, {3600, 120, 1335, 255}, u"Save file"_qs},
+        {"txtFilename", c.txtFilename, {3600, 360, 3375, 330}, {}},
+        {"filFile", c.filFile, {3600, 1080, 3375, 1845}, {}},
+        {"cmdOK", c.cmdOK, {3840, 3060, 1455, 375}, u"OK"_qs},
+        {"cmdCancel", c.cmdCancel, {5400, 3060, 1455, 375}, u"Cancel"_qs},
+    });
 
-    QList<QWidget*> order;
-    QWidget* widget = c.cmdCancel;
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            order << widget;
-        widget = widget->nextInFocusChain();
-    } while (widget != c.cmdCancel);
-    EXPECT_EQ(order,
+    EXPECT_EQ(testing::tabOrderFrom(c.cmdCancel),
         (QList<QWidget*> {c.cmdCancel, c.cmdOK, c.filFile, c.dirFile, c.drvFile, c.txtFilename}));
     EXPECT_EQ(c.txtFilename->accessibleName(), QStringLiteral("Save file"));
 }
@@ -244,11 +212,7 @@ TEST_F(FileSave, EnterAndEscapeTriggerNothing)
     frmFileSave dialog(messages, platform());
     const frmFileSave::Controls& c = dialog.controls();
     QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
-    for (QWidget* target : {static_cast<QWidget*>(c.txtFilename), static_cast<QWidget*>(c.cmdOK),
-             static_cast<QWidget*>(c.cmdCancel)}) {
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-            QTest::keyClick(target, key);
-    }
+    testing::pressEnterAndEscapeOn({c.txtFilename, c.cmdOK, c.cmdCancel});
     EXPECT_TRUE(dialog.isLoaded());
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_EQ(c.txtFilename->text(), QStringLiteral("image"));

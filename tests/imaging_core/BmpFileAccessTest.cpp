@@ -18,14 +18,8 @@
 namespace qel {
 namespace {
 
+    using test::lastError;
     using test::ScratchFolder;
-
-    std::int32_t lastError(BmpFileAccess& access)
-    {
-        std::int32_t code = 12345;
-        access.GetLastError(code);
-        return code;
-    }
 
     ImageData sentinel()
     {

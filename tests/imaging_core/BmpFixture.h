@@ -3,6 +3,7 @@
 // Builds bitmap files byte by byte, so that each test states exactly the header it needs,
 // including the wrong ones.
 
+#include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/ImageData.h"
 
 #include <algorithm>
@@ -190,6 +191,14 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The component's last error code; the starting value shows a call that leaves it unset.
+inline std::int32_t lastError(BmpFileAccess& access)
+{
+    std::int32_t code = 12345;
+    access.GetLastError(code);
+    return code;
+}
 
 // The bitmap suite's folder beside the project.
 inline std::filesystem::path bmpSuite()

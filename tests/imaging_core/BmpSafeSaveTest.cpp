@@ -15,14 +15,8 @@
 namespace qel {
 namespace {
 
+    using test::lastError;
     using test::ScratchFolder;
-
-    std::int32_t lastError(BmpFileAccess& access)
-    {
-        std::int32_t code = 12345;
-        access.GetLastError(code);
-        return code;
-    }
 
     MemoryImage greyImage(std::int32_t width, std::int32_t height, std::uint8_t seed)
     {

@@ -1,6 +1,7 @@
 #include "imaging/widgets/RegionEditor.h"
 
 #include "imaging/core/MemoryImage.h"
+#include "tests/imaging_widgets/DisplayTestSupport.h"
 #include "tests/imaging_widgets/RegionDialogDriver.h"
 
 #include <QLabel>
@@ -13,21 +14,12 @@
 namespace qel {
 namespace {
 
+using test::rectOf;
 using testing::clickButton;
 using testing::dragPixels;
 using testing::dragWidgetPoints;
 using testing::hover;
 using testing::whenRegionDialogOpens;
-
-QelRect rectOf(double x1, double y1, double x2, double y2)
-{
-    QelRect rect;
-    rect.X1(x1);
-    rect.Y1(y1);
-    rect.X2(x2);
-    rect.Y2(y2);
-    return rect;
-}
 
 PixelRect heldBy(const RegionEditor& editor)
 {
