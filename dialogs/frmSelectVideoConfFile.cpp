@@ -5,8 +5,10 @@
 #include "dialogs/DriveList.h"
 #include "dialogs/FileList.h"
 #include "dialogs/FolderList.h"
-#include "dialogs/Twips.h"
+#include "dialogs/HandlerGuard.h"
+#include "dialogs/PathLists.h"
 #include "dialogs/PlatformError.h"
+#include "dialogs/Twips.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -107,13 +109,15 @@ void frmSelectVideoConfFile::buildWindow()
     QWidget::setTabOrder(ui.cmdOK, ui.chkNotUseCamera);
     ui.drvConfFile->setFocus();
 
-    QObject::connect(
-        ui.chkNotUseCamera, &QCheckBox::clicked, window, [this] { chkNotUseCamera_Click(); });
-    QObject::connect(
-        ui.dirConfFile, &FolderList::pathChanged, window, [this] { dirConfFile_Change(); });
-    QObject::connect(
-        ui.drvConfFile, &DriveList::driveChanged, window, [this] { drvConfFile_Change(); });
-    QObject::connect(ui.cmdOK, &QPushButton::clicked, window, [this] { cmdOK_Click(); });
+    // No exception leaves these slots: a failing handler ends there and the dialog stays usable.
+    QObject::connect(ui.chkNotUseCamera, &QCheckBox::clicked, window,
+        [this] { runHandler("Check box click", [this] { chkNotUseCamera_Click(); }); });
+    QObject::connect(ui.dirConfFile, &FolderList::pathChanged, window,
+        [this] { runHandler("Folder change", [this] { dirConfFile_Change(); }); });
+    QObject::connect(ui.drvConfFile, &DriveList::driveChanged, window,
+        [this] { runHandler("Drive change", [this] { drvConfFile_Change(); }); });
+    QObject::connect(ui.cmdOK, &QPushButton::clicked, window,
+        [this] { runHandler("OK click", [this] { cmdOK_Click(); }); });
 }
 
 void frmSelectVideoConfFile::Form_Load()
@@ -143,15 +147,10 @@ void frmSelectVideoConfFile::dirConfFile_Change()
 
 void frmSelectVideoConfFile::drvConfFile_Change()
 {
-    auto& ui = m_controls;
-    PlatformError error;
-    if (ui.dirConfFile->setPath(ui.drvConfFile->rootPath(), &error))
-        return;
-    m_messages->message(QString::number(error.code) + QStringLiteral(" : ") + error.description,
-        MessageIcon::Exclamation, QStringLiteral("Error"));
-    // Back to the drive of the folder still shown; that change moves the folder list to its
-    // root in turn.
-    ui.drvConfFile->setDrive(ui.dirConfFile->path());
+    // The same handler as the file dialogs': on failure the message, then back to the drive of
+    // the folder still shown, which moves the folder list to that drive's root in turn.
+    followDriveChange(*m_controls.drvConfFile, *m_controls.dirConfFile, *m_messages,
+        ListFailureNotice {MessageIcon::Exclamation, QStringLiteral("Error")});
 }
 
 void frmSelectVideoConfFile::cmdOK_Click()
@@ -167,10 +166,7 @@ void frmSelectVideoConfFile::cmdOK_Click()
             MessageIcon::Exclamation, QStringLiteral("Error"));
         return;
     }
-    QString path = ui.filConfFile->path();
-    if (!endsInSeparator(path))
-        path += u'/';
-    m_result = path + ui.filConfFile->fileName();
+    m_result = joinPath(ui.filConfFile->path(), ui.filConfFile->fileName());
     m_window->accept();
 }
 
