@@ -32,10 +32,14 @@ struct Outcome {
     QByteArray err;
 };
 
-// Runs qelmeasure with the locale variables cleared and then set as given.
-Outcome run(const QStringList& arguments, const QStringList& locale = {u"LC_ALL=C"_s})
+// Runs qelmeasure with the locale variables cleared and then set as given; its standard output
+// goes to `outputFile` when one is named.
+Outcome run(const QStringList& arguments, const QStringList& locale = {u"LC_ALL=C"_s},
+    const QString& outputFile = {})
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& name : {u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LANG"_s, u"LC_MESSAGES"_s})
         environment.remove(name);
@@ -134,6 +138,18 @@ TEST_F(QelMeasureTest, HelpAndVersion)
     const Outcome version = run({u"--version"_s});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.startsWith("qelmeasure "));
+}
+
+// A standard output that takes nothing (a full disk) fails the run, and says so.
+TEST_F(QelMeasureTest, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    for (const QStringList& arguments :
+        {QStringList {u"--help"_s}, QStringList {u"--version"_s}, QStringList {greyFile}}) {
+        const Outcome outcome = run(arguments, {u"LC_ALL=C"_s}, u"/dev/full"_s);
+        EXPECT_EQ(outcome.status, 1) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(outcome.err.contains("standard output went wrong"))
+            << arguments.join(u' ').toStdString() << ": " << outcome.err.toStdString();
+    }
 }
 
 TEST_F(QelMeasureTest, UnreadableFile)
