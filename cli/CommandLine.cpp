@@ -131,8 +131,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             const std::size_t equals = argument.find('=');
             const std::string option = argument.substr(0, equals);
             const auto setter = valued.find(option);
-            if (setter == valued.end())
-                return UsageError {"unknown option '" + option + "'"};
+            if (setter == valued.end()) {
+                const bool flag = option == "--window-touch" || option == "--help" || option == "-h"
+                    || option == "--version";
+                return UsageError {
+                    flag ? option + " takes no value" : "unknown option '" + option + "'"};
+            }
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);

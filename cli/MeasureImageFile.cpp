@@ -175,7 +175,11 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
 
     out.write(frontEnd.report.data(), std::streamsize(frontEnd.report.size()));
     out.flush();
-    return out ? exitSuccess : exitFailure;
+    if (!out) {
+        err << "Writing the report to standard output went wrong.\n";
+        return exitFailure;
+    }
+    return exitSuccess;
 }
 
 } // namespace qel::cli

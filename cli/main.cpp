@@ -3,10 +3,25 @@
 #include "cli/MeasureImageFile.h"
 
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+namespace {
+
+// Text that standard output cannot take (a full disk, a closed file) is a failure, not a success.
+int printed(const std::string& text)
+{
+    std::cout << text << std::flush;
+    if (std::cout)
+        return qel::cli::exitSuccess;
+    std::cerr << "qelmeasure: writing to standard output went wrong\n";
+    return qel::cli::exitFailure;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,11 +31,9 @@ int main(int argc, char** argv)
         [](const auto& parsed) -> int {
             using Parsed = std::decay_t<decltype(parsed)>;
             if constexpr (std::is_same_v<Parsed, ShowHelp>) {
-                std::cout << helpText();
-                return exitSuccess;
+                return printed(helpText());
             } else if constexpr (std::is_same_v<Parsed, ShowVersion>) {
-                std::cout << "qelmeasure " QEL_VERSION "\n";
-                return exitSuccess;
+                return printed("qelmeasure " QEL_VERSION "\n");
             } else if constexpr (std::is_same_v<Parsed, UsageError>) {
                 std::cerr << "qelmeasure: " << parsed.text << "\nTry 'qelmeasure --help'.\n";
                 return exitUsage;

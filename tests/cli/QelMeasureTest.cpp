@@ -32,10 +32,14 @@ struct Outcome {
     QByteArray err;
 };
 
-// Runs qelmeasure with the locale variables cleared and then set as given.
-Outcome run(const QStringList& arguments, const QStringList& locale = {u"LC_ALL=C"_s})
+// Runs qelmeasure with the locale variables cleared and then set as given; its standard output
+// goes to `outputFile` when one is named.
+Outcome run(const QStringList& arguments, const QStringList& locale = {u"LC_ALL=C"_s},
+    const QString& outputFile = {})
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& name : {u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LANG"_s, u"LC_MESSAGES"_s})
         environment.remove(name);
@@ -113,7 +117,9 @@ TEST_P(QelMeasureUsageTest, IsAUsageError)
 INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureUsageTest,
     ::testing::Values(UsageCase {"NoImage", {u"--threshold"_s, u"100"_s}, "image file"},
         UsageCase {"TwoImages", {u"IMAGE"_s, u"other.bmp"_s}, "other.bmp"},
-        UsageCase {"UnknownOption", {u"--speed"_s, u"3"_s, u"IMAGE"_s}, "--speed"},
+        UsageCase {"UnknownOption", {u"--speed"_s, u"3"_s, u"IMAGE"_s}, "unknown option '--speed'"},
+        UsageCase {"FlagWithAValue", {u"--window-touch=yes"_s, u"IMAGE"_s},
+            "--window-touch takes no value"},
         UsageCase {"MissingValue", {u"IMAGE"_s, u"--divisions"_s}, "--divisions"},
         UsageCase {"Fraction", {u"--threshold"_s, u"127.5"_s, u"IMAGE"_s}, "--threshold"},
         UsageCase {"Letters", {u"--min-area=five"_s, u"IMAGE"_s}, "--min-area"},
@@ -134,6 +140,18 @@ TEST_F(QelMeasureTest, HelpAndVersion)
     const Outcome version = run({u"--version"_s});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.startsWith("qelmeasure "));
+}
+
+// A standard output that takes nothing (a full disk) fails the run, and says so.
+TEST_F(QelMeasureTest, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    for (const QStringList& arguments :
+        {QStringList {u"--help"_s}, QStringList {u"--version"_s}, QStringList {greyFile}}) {
+        const Outcome outcome = run(arguments, {u"LC_ALL=C"_s}, u"/dev/full"_s);
+        EXPECT_EQ(outcome.status, 1) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(outcome.err.contains("standard output went wrong"))
+            << arguments.join(u' ').toStdString() << ": " << outcome.err.toStdString();
+    }
 }
 
 TEST_F(QelMeasureTest, UnreadableFile)
