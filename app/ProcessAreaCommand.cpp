@@ -12,7 +12,9 @@ using SetCoordinate = void (QelRect::*)(double);
 void putInOrder(QelRect& rect, Coordinate first, SetCoordinate setFirst, Coordinate second,
     SetCoordinate setSecond)
 {
-    if ((rect.*first)() > (rect.*second)()) {
+    const double firstValue = (rect.*first)(); // X1 (Y1) is read before X2 (Y2)
+    const double secondValue = (rect.*second)();
+    if (firstValue > secondValue) {
         const double kept = (rect.*first)();
         (rect.*setFirst)((rect.*second)());
         (rect.*setSecond)(kept);
