@@ -35,7 +35,15 @@ FileList::FileList(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_filling && hasSelection())
+        if (m_filling || !hasSelection())
+            return;
+        m_notifiedSincePress = true;
+        Q_EMIT fileClicked(fileName());
+    });
+    // A click on the file already selected changes no selection, yet it is a click: the save
+    // dialog copies the name again over whatever was typed since.
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!m_notifiedSincePress && item->isSelected())
             Q_EMIT fileClicked(fileName());
     });
     if (!setPath(QDir::currentPath()))
@@ -46,6 +54,12 @@ FileList::~FileList()
 {
     // The item view's teardown may report selection changes; they are no clicks.
     blockSignals(true);
+}
+
+void FileList::mousePressEvent(QMouseEvent* event)
+{
+    m_notifiedSincePress = false;
+    QListWidget::mousePressEvent(event);
 }
 
 bool FileList::setPath(const QString& path, PlatformError* error)
@@ -84,7 +98,10 @@ bool FileList::selectFile(const QString& name)
 {
     for (int row = 0; row < count(); ++row) {
         if (item(row)->text() == name) {
-            setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            if (item(row)->isSelected())
+                Q_EMIT fileClicked(name); // no selection change, but a click
+            else
+                setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
             return true;
         }
     }

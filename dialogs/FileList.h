@@ -13,8 +13,8 @@ namespace qel {
 // regard to case; "*.*" stands for every file, as on the platforms these lists come from.
 // Changing the path or the pattern refills the list with nothing selected.
 //
-// fileClicked fires when the operator selects a file, by mouse or keyboard (not when a refill
-// clears the selection).
+// fileClicked fires when the operator selects a file, by mouse or keyboard, and on every click
+// on the file already selected (not when a refill clears the selection).
 //
 // The path is kept as given (made absolute and cleaned), with its closing "/" when it had one,
 // so it matches the folder list's path exactly. It starts at the current working folder with
@@ -45,12 +45,16 @@ public:
 Q_SIGNALS:
     void fileClicked(const QString& name);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void fill();
 
     QString m_path;
     QString m_pattern = QStringLiteral("*.*");
     bool m_filling = false;
+    bool m_notifiedSincePress = false;
 };
 
 } // namespace qel

@@ -21,6 +21,22 @@ PathDialogWindow::PathDialogWindow(
     resize(pixelsOfTwips(clientWidthTwips), pixelsOfTwips(clientHeightTwips));
 }
 
+void PathDialogWindow::setVisible(bool visible)
+{
+    if (!visible || testAttribute(Qt::WA_Moved)) {
+        QDialog::setVisible(visible);
+        return;
+    }
+    // QDialog would centre a window without a parent on the screen and pin it there as a
+    // position the user chose, which overrides the window system's placement. The native
+    // window is made first, while its position is still left to the window system; QDialog is
+    // then told that the position is settled, so it leaves it alone.
+    create();
+    setAttribute(Qt::WA_Moved);
+    QDialog::setVisible(true);
+    setAttribute(Qt::WA_Moved, false);
+}
+
 void PathDialogWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

@@ -178,6 +178,23 @@ TEST_F(FileSave, DriveNotReadyGoesBackToTheEarlierDriveAtItsRootAndKeepsTheName)
     EXPECT_EQ(c.txtFilename->text(), QStringLiteral("kept"));
 }
 
+TEST_F(FileSave, EveryClickOnAFileCopiesItsNameEvenWhenItIsAlreadySelected)
+{
+    frmFileSave dialog(messages, platform());
+    dialog.strPattern(QStringLiteral("*.bmp"));
+    const frmFileSave::Controls& c = dialog.controls();
+    dialog.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.window()));
+    const QPoint one = c.filFile->visualItemRect(c.filFile->item(0)).center();
+
+    QTest::mouseClick(c.filFile->viewport(), Qt::LeftButton, {}, one);
+    ASSERT_EQ(c.txtFilename->text(), QStringLiteral("one.bmp"));
+    c.txtFilename->setText(QStringLiteral("edited"));
+    QTest::mouseClick(c.filFile->viewport(), Qt::LeftButton, {}, one);
+    EXPECT_EQ(c.txtFilename->text(), QStringLiteral("one.bmp"));
+    dialog.cmdCancel_Click();
+}
+
 TEST_F(FileSave, WindowControlsAndTabOrderAreAsDrawn)
 {
     frmFileSave dialog(messages, platform());

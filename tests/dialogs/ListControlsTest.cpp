@@ -201,19 +201,26 @@ TEST_F(ListControls, FileListRefillLeavesNothingSelectedAndClickNotifies)
     EXPECT_TRUE(files.hasSelection());
     EXPECT_EQ(files.fileName(), QStringLiteral("two.bmp"));
 
+    // A click on the file already selected changes no selection, but is a click all the same.
+    QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.at(1).at(0).toString(), QStringLiteral("two.bmp"));
+
     files.setFocus();
     QTest::keyClick(&files, Qt::Key_Up);
     EXPECT_EQ(files.fileName(), QStringLiteral("one.bmp"));
-    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks.count(), 3);
 
     files.setPattern(QStringLiteral("*.bmp"));
     EXPECT_FALSE(files.hasSelection());
     EXPECT_EQ(files.fileName(), QString());
     ASSERT_TRUE(files.selectFile(QStringLiteral("one.bmp")));
+    ASSERT_TRUE(files.selectFile(QStringLiteral("one.bmp"))); // clicked again
+    EXPECT_EQ(clicks.count(), 5);
     ASSERT_TRUE(files.setPath(tree.path(QStringLiteral("a/"))));
     EXPECT_EQ(files.path(), tree.path(QStringLiteral("a/")));
     EXPECT_FALSE(files.hasSelection());
-    EXPECT_EQ(clicks.count(), 3); // refills never notify
+    EXPECT_EQ(clicks.count(), 5); // refills never notify
 }
 
 TEST_F(ListControls, FileListFolderThatCannotBeListedFails)

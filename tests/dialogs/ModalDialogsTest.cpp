@@ -62,6 +62,30 @@ TEST_F(ModalDialogs, LoadPicksAFileWithTheMouseAndClosesItsWindow)
     EXPECT_FALSE(anyWindowShown());
 }
 
+TEST_F(ModalDialogs, WindowsGoWhereTheWindowSystemPutsNewWindows)
+{
+    QWidget plain;
+    plain.resize(7020 / 15, 3495 / 15);
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    const QPoint placedByTheSystem = plain.pos();
+    plain.hide();
+
+    // The program sets no position: the window is not centred on the screen.
+    const auto expectPlacedByTheSystem = [&](const char* dialog) {
+        whenModalShows([placedByTheSystem, dialog](QWidget* modal) {
+            EXPECT_EQ(modal->pos(), placedByTheSystem) << dialog;
+            modal->close();
+        });
+    };
+    frmFileLoad load(realMessages, platform());
+    expectPlacedByTheSystem("load");
+    load.showModal();
+    frmFileSave save(realMessages, platform());
+    expectPlacedByTheSystem("save");
+    save.showModal();
+}
+
 TEST_F(ModalDialogs, LoadOkWithoutAFileShowsTheMessageAndStaysUntilCancel)
 {
     frmFileLoad dialog(realMessages, platform());
