@@ -13,6 +13,16 @@ namespace {
 
 const std::filesystem::path samples = std::filesystem::path(QEL_SOURCE_DIR) / "samples" / "video";
 
+// Opens the camera of one sample file; the test stops when that fails.
+void openSample(GstVideo& camera, const char* file)
+{
+    std::int32_t code = 1;
+    camera.ConfigFile((samples / file).string());
+    camera.Open();
+    camera.GetLastError(code);
+    ASSERT_EQ(code, 0) << camera.lastReason();
+}
+
 TEST(SampleVideoFiles, AllReadWithoutError)
 {
     int files = 0;
@@ -41,11 +51,8 @@ TEST(SampleVideoFiles, TheTestPatternOpensAndGivesFrames)
 {
     GstVideo camera;
     MemoryImage image;
+    ASSERT_NO_FATAL_FAILURE(openSample(camera, "test-pattern.ini"));
     std::int32_t code = 1;
-    camera.ConfigFile((samples / "test-pattern.ini").string());
-    camera.Open();
-    camera.GetLastError(code);
-    ASSERT_EQ(code, 0) << camera.lastReason();
     camera.PrepareImage(image);
     camera.Grab(image);
     camera.GetLastError(code);
@@ -60,16 +67,13 @@ TEST(SampleVideoFiles, TheReplayPlaysEverySampleImage)
     int images = 0;
     for (const auto& entry : std::filesystem::directory_iterator(samples.parent_path()))
         images += VideoReplay::matches("*.bmp", entry.path().filename().string()) ? 1 : 0;
-    if (images == 0)
-        GTEST_SKIP() << "no sample images in " << samples.parent_path();
+    // The sample images are committed beside the video files; none found is a fault.
+    ASSERT_GT(images, 0) << "no sample images in " << samples.parent_path();
 
     GstVideo camera;
     MemoryImage image;
+    ASSERT_NO_FATAL_FAILURE(openSample(camera, "replay-sample-images.ini"));
     std::int32_t code = 1;
-    camera.ConfigFile((samples / "replay-sample-images.ini").string());
-    camera.Open();
-    camera.GetLastError(code);
-    ASSERT_EQ(code, 0) << camera.lastReason();
     for (int frame = 0; frame < images; ++frame) {
         camera.PrepareImage(image);
         camera.Grab(image);
