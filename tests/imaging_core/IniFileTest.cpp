@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,7 @@ struct ControlCase {
     std::string text;
     int line;
     const char* shown; // how the message writes the character
+    friend void PrintTo(const ControlCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class IniFileControlCharacter : public testing::TestWithParam<ControlCase> { };
@@ -202,6 +204,7 @@ struct KindCase {
     std::function<std::filesystem::path(const std::filesystem::path& folder)> make;
     IniFile::Status status;
     const char* named; // what the message says
+    friend void PrintTo(const KindCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class IniFileKind : public IniFileKinds, public testing::WithParamInterface<KindCase> { };

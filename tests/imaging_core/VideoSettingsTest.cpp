@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -20,6 +21,7 @@ struct SideCase {
     const char* name;
     const char* video; // the [Video] lines after Source=
     bool accepted;
+    friend void PrintTo(const SideCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class VideoSettingsSide : public testing::TestWithParam<SideCase> { };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace qel {
@@ -14,6 +15,7 @@ namespace {
 struct RefusedCase {
     const char* name;
     const char* ini;
+    friend void PrintTo(const RefusedCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class VideoSourceRefused : public testing::TestWithParam<RefusedCase> { };

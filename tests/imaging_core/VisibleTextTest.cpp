@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace qel {
@@ -13,6 +14,7 @@ struct VisibleCase {
     const char* name;
     std::string text;
     std::string shown;
+    friend void PrintTo(const VisibleCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class VisibleTextCase : public testing::TestWithParam<VisibleCase> { };
