@@ -36,6 +36,25 @@ std::string notANumber(const std::string& option, const std::string& value)
     return option + ": not a whole decimal number that fits 32 bits: '" + value + "'";
 }
 
+// --camera's companions make no sense without it; an image file and the file outputs no
+// sense with it.
+std::optional<std::string> cameraMisuse(
+    const MeasureOptions& options, const std::vector<std::string>& positional)
+{
+    if (!options.cameraConfigPath) {
+        if (options.frames || options.intervalMs)
+            return std::string(options.frames ? "--frames" : "--interval") + " needs --camera";
+        return std::nullopt;
+    }
+    if (!positional.empty())
+        return "--camera measures camera frames, not also the image file '" + positional.front()
+            + "'";
+    if (options.particlesPath || options.overlayPath)
+        return std::string(options.particlesPath ? "--particles" : "--overlay")
+            + " writes the file of one image file and does not go with --camera";
+    return std::nullopt;
+}
+
 } // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -51,6 +70,18 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             const auto parsed = wholeNumber(value);
             if (!parsed)
                 return notANumber(option, value);
+            target = *parsed;
+            return std::nullopt;
+        };
+    };
+    auto atLeast = [](std::optional<std::int32_t>& target, std::int32_t low) -> Setter {
+        return [&target, low](const std::string& option,
+                   const std::string& value) -> std::optional<std::string> {
+            const auto parsed = wholeNumber(value);
+            if (!parsed)
+                return notANumber(option, value);
+            if (*parsed < low)
+                return option + ": at least " + std::to_string(low) + ", not '" + value + "'";
             target = *parsed;
             return std::nullopt;
         };
@@ -110,6 +141,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
                 options.overlayPath = value;
                 return std::nullopt;
             }},
+        {"--camera",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                if (value.empty())
+                    return option + ": a video configuration file is needed";
+                options.cameraConfigPath = value;
+                return std::nullopt;
+            }},
+        {"--frames", atLeast(options.frames, 1)},
+        {"--interval", atLeast(options.intervalMs, 0)},
     };
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -152,8 +192,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         positional.push_back(argument);
     }
 
+    if (auto misuse = cameraMisuse(options, positional))
+        return UsageError {*misuse};
+    if (options.cameraConfigPath)
+        return options;
     if (positional.empty())
-        return UsageError {"an image file is needed"};
+        return UsageError {"an image file (or --camera FILE.ini) is needed"};
     if (positional.size() > 1)
         return UsageError {"one image file only, not also '" + positional[1] + "'"};
     options.imagePath = positional.front();
@@ -163,8 +207,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 std::string helpText()
 {
     return "Usage: qelmeasure [OPTIONS] IMAGE.bmp\n"
+           "       qelmeasure [OPTIONS] --camera FILE.ini [--frames N] [--interval MS]\n"
            "Measures the particle size distribution of an 8-bit grey (or two-level) bitmap\n"
            "and prints the report of the workstation's Execute, CR LF line ends included.\n"
+           "With --camera, opens the camera of a video configuration file as the workstation\n"
+           "does, grabs N frames (1) MS milliseconds apart (0) and prints a report for each.\n"
            "\n"
            "  --threshold N            binarization threshold, clamped to 0..255 (128)\n"
            "  --divisions N            number of area classes, at least 2 (20)\n"
@@ -178,11 +225,14 @@ std::string helpText()
            "  --particles FILE.csv     write the kept particles as CSV (RFC 4180)\n"
            "  --overlay FILE.png       write the two-level image with the process area in red\n"
            "                           and the kept particles in blue\n"
+           "  --camera FILE.ini        measure frames of this camera instead of an image file\n"
+           "  --frames N               with --camera: number of frames, at least 1 (1)\n"
+           "  --interval MS            with --camera: milliseconds between two frames (0)\n"
            "  --help                   show this help\n"
            "  --version                show the version\n"
            "\n"
-           "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement or a\n"
-           "file failed (the message on standard error), 2 a usage error.\n";
+           "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement, a\n"
+           "file or the camera failed (the message on standard error), 2 a usage error.\n";
 }
 
 } // namespace qel::cli

@@ -23,6 +23,11 @@ struct MeasureOptions {
     QelRect processArea; // all -1 unless --process-area is given
     std::optional<std::string> particlesPath;
     std::optional<std::string> overlayPath;
+    // --camera: frames of the camera of this video configuration file instead of an image
+    // file; --frames (default 1) and --interval (ms between two frames, default 0) go with it.
+    std::optional<std::string> cameraConfigPath;
+    std::optional<std::int32_t> frames;
+    std::optional<std::int32_t> intervalMs;
 
     MeasureOptions();
 };

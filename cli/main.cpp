@@ -1,5 +1,7 @@
-// qelmeasure [OPTIONS] IMAGE.bmp: the workstation's measurement from the command line.
+// qelmeasure [OPTIONS] IMAGE.bmp | --camera FILE.ini: the workstation's measurement from the
+// command line.
 #include "cli/CommandLine.h"
+#include "cli/MeasureCameraFrames.h"
 #include "cli/MeasureImageFile.h"
 
 #include <iostream>
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
                 return exitUsage;
             } else {
                 try {
+                    if (parsed.cameraConfigPath)
+                        return measureCameraFrames(parsed, std::cout, std::cerr);
                     return measureImageFile(parsed, std::cout, std::cerr);
                 } catch (const std::exception& failure) {
                     std::cerr << "qelmeasure: " << failure.what() << '\n';

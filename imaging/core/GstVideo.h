@@ -15,17 +15,21 @@ enum class VideoError : std::int32_t {
     None = 0,
     // Open: the configuration file does not exist, or ConfigFile was never given a path.
     ConfigFileMissing = -1,
-    // Open: the configuration file exists but cannot be read (permissions, a folder).
+    // Open: the configuration file exists but is not read: permissions, a folder, no regular
+    // file (a FIFO, a device such as /dev/zero, or a link to one; refused without blocking),
+    // larger than 1 MiB.
     ConfigFileUnreadable = -2,
-    // Open: the file is not a well-formed INI file (the reason names the line).
+    // Open: the file is not a well-formed INI file, or a line holds a control character other
+    // than tab (NUL included); the reason names the line.
     ConfigSyntax = -3,
     // Open: a setting of [Video] is missing, unknown or out of range, or a section is unknown
     // (the reason names the line).
     ConfigSetting = -4,
     // Open: no GStreamer element of the name given by Source= is installed.
     UnknownSource = -5,
-    // Open: the element exists but is not a video source (its class lacks "Source" or "Video",
-    // as for fakesrc or filesrc).
+    // Open: the element is installed but is none of the camera sources v4l2src, aravissrc,
+    // videotestsrc and libcamerasrc (for example filesrc, fakesrc, imagesequencesrc, ximagesrc,
+    // videoconvert); the reason lists the allowed sources.
     NotVideoSource = -6,
     // Open: a key of [Source] is no property of the source element.
     UnknownProperty = -7,
@@ -64,12 +68,17 @@ enum class VideoError : std::int32_t {
 // The video configuration file is an INI file (see IniFile.h for the syntax):
 //
 //   [Video]
-//   Source=v4l2src      ; a GStreamer video source element, or "files" for a replay
-//   Width=512           ; size of the frames delivered to the image (default 512 x 480)
-//   Height=480
+//   Source=v4l2src      ; v4l2src, aravissrc, videotestsrc, libcamerasrc, or "files" (replay)
+//   Width=512           ; size of the frames delivered to the image (default 512 x 480),
+//   Height=480          ; each from 1 to 16384, the bitmap codec's largest side
 //   Timeout=2000        ; ms to wait for each frame (default 2000); Open waits at least 5 s
 //   [Source]
 //   device=/dev/video0  ; properties of the source element, in GStreamer's notation
+//
+// Source= names one of an allow-list of camera elements, never any element whose class says
+// "Source/Video": others read files, capture the screen or turn a property into a printf
+// format. The file is read only when it is a regular file of at most 1 MiB (IniFile.h); text of
+// the file or its path that a reason quotes has its control characters made visible.
 //
 // With a GStreamer source, Open builds source ! videoconvert ! videoscale ! GRAY8 of the set
 // size ! appsink from element factories and starts it. The appsink keeps only the newest frame

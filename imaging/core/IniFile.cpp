@@ -1,11 +1,14 @@
 #include "imaging/core/IniFile.h"
 
+#include "imaging/core/VisibleText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace qel {
 
@@ -40,6 +43,62 @@ char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
+
+// The key under which a name is looked up: sameName(a, b) exactly when the keys are equal.
+std::string lookupKey(std::string_view name)
+{
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), lowerAscii);
+    return key;
+}
+
+// The first control character of a line as "\x00 at column 3", or empty when there is none.
+std::string firstControlCharacter(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (isControlAt(line, i)) {
+            const auto length = static_cast<unsigned char>(line[i]) == 0xC2 ? 2 : 1;
+            return visibleText(line.substr(i, length)) + " at column " + std::to_string(i + 1);
+        }
+    }
+    return {};
+}
+
+// What a file that is not a regular one is, for a message.
+std::string kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no regular file";
+}
+
+// An open file descriptor, closed when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -83,6 +142,9 @@ IniFile IniFile::parse(std::string_view text)
     if (text.starts_with(byteOrderMark))
         text.remove_prefix(byteOrderMark.size());
 
+    // The line of each name seen so far, by lookupKey: keys of the current section only.
+    std::unordered_map<std::string, int> sectionLines;
+    std::unordered_map<std::string, int> keyLines;
     int lineNumber = 0;
     while (!text.empty() || lineNumber == 0) {
         ++lineNumber;
@@ -91,6 +153,10 @@ IniFile IniFile::parse(std::string_view text)
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
+
+        if (const auto control = firstControlCharacter(raw); !control.empty())
+            return fail(lineNumber,
+                "control character " + control + " (no control character but tab is allowed)");
 
         const auto line = trimmed(withoutComment(raw));
         if (line.empty())
@@ -102,11 +168,13 @@ IniFile IniFile::parse(std::string_view text)
             const auto name = trimmed(line.substr(1, line.size() - 2));
             if (name.empty())
                 return fail(lineNumber, "the section name is empty");
-            if (const auto* earlier = file.find(name))
+            const auto [earlier, added] = sectionLines.try_emplace(lookupKey(name), lineNumber);
+            if (!added)
                 return fail(lineNumber,
                     "section [" + std::string(name) + "] was already given on line "
-                        + std::to_string(earlier->line));
+                        + std::to_string(earlier->second));
             file.m_sections.push_back({std::string(name), lineNumber, {}});
+            keyLines.clear();
             continue;
         }
 
@@ -120,12 +188,12 @@ IniFile IniFile::parse(std::string_view text)
         if (file.m_sections.empty())
             return fail(lineNumber,
                 "setting \"" + std::string(key) + "\" comes before the first [section]");
-        auto& section = file.m_sections.back();
-        if (const auto* earlier = section.find(key))
+        const auto [earlier, added] = keyLines.try_emplace(lookupKey(key), lineNumber);
+        if (!added)
             return fail(lineNumber,
                 "key \"" + std::string(key) + "\" was already given on line "
-                    + std::to_string(earlier->line));
-        section.entries.push_back(
+                    + std::to_string(earlier->second));
+        file.m_sections.back().entries.push_back(
             {std::string(key), std::string(trimmed(line.substr(equals + 1))), lineNumber});
     }
     return file;
@@ -142,27 +210,65 @@ IniFile IniFile::load(const std::string& path)
 
     if (path.empty())
         return fail(Status::FileMissing, "no configuration file was given");
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return fail(Status::FileMissing, "\"" + path + "\" does not exist");
-    if (error)
-        return fail(Status::FileUnreadable, "\"" + path + "\" cannot be read: " + error.message());
-    if (std::filesystem::is_directory(status))
-        return fail(Status::FileUnreadable, "\"" + path + "\" is a folder, not a file");
-
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
+    const auto shown = "\"" + visibleText(path) + "\"";
+    auto cannotRead = [&](int error) {
+        return fail(Status::FileUnreadable, shown + " cannot be read: " + std::strerror(error));
+    };
+    auto notRegular = [&](mode_t mode) {
         return fail(
-            Status::FileUnreadable, "\"" + path + "\" cannot be read: " + std::strerror(errno));
-    std::ostringstream content;
-    content << stream.rdbuf();
-    if (stream.bad())
-        return fail(Status::FileUnreadable, "\"" + path + "\" could not be read to its end");
+            Status::FileUnreadable, shown + " is " + kindOfFile(mode) + ", not a regular file");
+    };
+    auto tooLarge = [&]() {
+        return fail(Status::FileUnreadable,
+            shown + " is larger than " + std::to_string(maxFileBytes)
+                + " bytes, too large for a configuration file");
+    };
 
-    file = parse(content.str());
+    // Looked at before opening, so that opening has no side effect on a device and cannot
+    // wait for a FIFO's writer.
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return fail(Status::FileMissing, shown + " does not exist");
+        return cannotRead(error);
+    }
+    if (!S_ISREG(info.st_mode))
+        return notRegular(info.st_mode);
+    if (std::uint64_t(info.st_size) > maxFileBytes)
+        return tooLarge();
+
+    // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns,
+    // and the check of what was opened refuses it.
+    const OpenFile opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (opened.fd() < 0)
+        return cannotRead(errno);
+    if (::fstat(opened.fd(), &info) != 0)
+        return cannotRead(errno);
+    if (!S_ISREG(info.st_mode))
+        return notRegular(info.st_mode);
+
+    // One byte more than allowed tells a file that grew since it was measured.
+    std::string content(maxFileBytes + 1, '\0');
+    std::size_t size = 0;
+    while (size < content.size()) {
+        const ssize_t got = ::read(opened.fd(), content.data() + size, content.size() - size);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return cannotRead(errno);
+        }
+        if (got == 0)
+            break;
+        size += std::size_t(got);
+    }
+    if (size > maxFileBytes)
+        return tooLarge();
+    content.resize(size);
+
+    file = parse(content);
     if (!file.ok())
-        file.m_error = "\"" + path + "\", " + file.m_error;
+        file.m_error = shown + ", " + file.m_error;
     return file;
 }
 

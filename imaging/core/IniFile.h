@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,14 @@ namespace qel {
 // are matched case-insensitively; values keep their case with the blanks around them trimmed.
 // Blank lines are allowed anywhere. Everything else is a syntax error with its line number:
 // a line that is neither a section, a setting nor a comment, an unclosed bracket, an empty
-// section name or key, a setting before the first section, and a key or a section given twice
-// (the second one would silently win, which hides typing mistakes).
+// section name or key, a setting before the first section, a key or a section given twice
+// (the second one would silently win, which hides typing mistakes), and a control character
+// anywhere in a line, comments included: NUL, the other bytes below 0x20 except tab, 0x7F,
+// and U+0080 to U+009F in UTF-8 (a NUL would cut a value where C functions read it, so what
+// was checked would not be what is used). Lines end in LF or CR LF.
+//
+// Parsing takes time linear in the size of the text (the checks for repeated names are hashed).
+// Text of the file quoted in an error has its control characters made visible (VisibleText.h).
 //
 // QSettings is not used on purpose: it turns "10,20" into a list and eats backslashes.
 
@@ -37,13 +44,20 @@ public:
     enum class Status {
         Ok,
         FileMissing, // no file at the path (or an empty path)
-        FileUnreadable, // exists but cannot be read (permissions, a folder, an I/O error)
+        // exists but is not read: permissions, a folder, no regular file (a FIFO, a device, a
+        // socket; a link is followed to what it names), larger than maxFileBytes, an I/O error
+        FileUnreadable,
         SyntaxError,
     };
 
+    // A configuration file is a few lines; anything larger is refused unread.
+    static constexpr std::size_t maxFileBytes = std::size_t(1) << 20;
+
     // Parses text. On failure the result holds no sections and error() says why.
     static IniFile parse(std::string_view text);
-    // Reads and parses the file at a path (UTF-8).
+    // Reads and parses the file at a path (UTF-8). Only a regular file of at most maxFileBytes
+    // is read; the path is looked at before it is opened and opened without blocking, so a FIFO
+    // or a device is refused without waiting for a writer or reading without end.
     static IniFile load(const std::string& path);
 
     Status status() const { return m_status; }

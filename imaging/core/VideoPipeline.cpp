@@ -21,22 +21,6 @@ GstClockTime nanoseconds(std::int32_t milliseconds)
     return GstClockTime(milliseconds) * GST_MSECOND;
 }
 
-// A class string such as "Source/Video" names a video source when both words are among its
-// slash-separated parts.
-bool isVideoSourceClass(std::string_view klass)
-{
-    bool source = false;
-    bool video = false;
-    while (!klass.empty()) {
-        const auto slash = klass.find('/');
-        const auto part = klass.substr(0, slash);
-        source = source || part == "Source";
-        video = video || part == "Video";
-        klass.remove_prefix(slash == std::string_view::npos ? klass.size() : slash + 1);
-    }
-    return source && video;
-}
-
 std::string lowerAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -103,14 +87,18 @@ VideoStatus VideoPipeline::createSource()
 {
     const auto& name = m_settings.source;
     const GstElementFactoryRef factory(gst_element_factory_find(name.c_str()));
+    const bool allowed = m_settings.isCameraElement();
     if (!factory)
-        return videoFailure(
-            VideoError::UnknownSource, "no GStreamer element " + quoted(name) + " is installed");
-    const char* klass = gst_element_factory_get_metadata(factory.get(), GST_ELEMENT_METADATA_KLASS);
-    if (!klass || !isVideoSourceClass(klass))
+        return videoFailure(VideoError::UnknownSource,
+            "no GStreamer element " + quoted(name) + " is installed"
+                + (allowed ? std::string()
+                           : " (a camera is " + VideoSettings::allowedSources() + ")"));
+    // An allow-list, not the element's class: "Source/Video" also names screen capture and
+    // sources that read files or take printf formats from their properties.
+    if (!allowed)
         return videoFailure(VideoError::NotVideoSource,
-            "GStreamer element " + quoted(name) + " is no video source (its class is "
-                + quoted(klass ? klass : "") + ")");
+            "GStreamer element " + quoted(name) + " is no camera source (a camera is "
+                + VideoSettings::allowedSources() + ")");
     m_source = adoptElement(gst_element_factory_create(factory.get(), "source"));
     if (!m_source)
         return videoFailure(VideoError::PipelineUnavailable,

@@ -1,7 +1,8 @@
 #include "imaging/core/VideoSettings.h"
 
-#include "imaging/core/ImageData.h"
+#include "imaging/core/VisibleText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -14,7 +15,7 @@ constexpr std::int32_t maxTimeoutMs = 600000; // ten minutes: anything longer is
 VideoFailure settingError(const std::string& iniPath, int line, const std::string& why)
 {
     return {VideoError::ConfigSetting,
-        "\"" + iniPath + "\", line " + std::to_string(line) + ": " + why};
+        "\"" + visibleText(iniPath) + "\", line " + std::to_string(line) + ": " + why};
 }
 
 // A whole decimal number between low and high, nothing else.
@@ -29,6 +30,20 @@ std::optional<std::int32_t> numberIn(const std::string& text, std::int32_t low, 
 }
 
 } // namespace
+
+bool VideoSettings::isCameraElement() const
+{
+    return std::find(cameraElements.begin(), cameraElements.end(), source) != cameraElements.end();
+}
+
+std::string VideoSettings::allowedSources()
+{
+    std::string list;
+    for (const auto element : cameraElements)
+        list += std::string(element) + ", ";
+    list.resize(list.size() - 2);
+    return list + " or " + std::string(replaySource);
+}
 
 std::variant<VideoSettings, VideoFailure> VideoSettings::load(const std::string& iniPath)
 {
@@ -63,23 +78,23 @@ std::variant<VideoSettings, VideoFailure> VideoSettings::from(
     }
     if (!video)
         return VideoFailure {
-            VideoError::ConfigSetting, "\"" + iniPath + "\" has no [Video] section"};
+            VideoError::ConfigSetting, "\"" + visibleText(iniPath) + "\" has no [Video] section"};
 
     const auto* source = video->find("Source");
     if (!source || source->value.empty())
         return settingError(iniPath, source ? source->line : video->line,
-            "[Video] needs Source= (a GStreamer video source element, or files)");
+            "[Video] needs Source= (" + allowedSources() + ")");
     settings.source = source->value;
 
     const IniEntry* folder = nullptr;
     const IniEntry* pattern = nullptr;
     for (const auto& entry : video->entries) {
         auto sideOrFail = [&](std::int32_t& side) -> std::optional<VideoFailure> {
-            const auto value = numberIn(entry.value, 1, ImageData::maxSide);
+            const auto value = numberIn(entry.value, 1, maxSide);
             if (!value)
                 return settingError(iniPath, entry.line,
                     entry.key + "=" + entry.value + " is not a whole number from 1 to "
-                        + std::to_string(ImageData::maxSide));
+                        + std::to_string(maxSide));
             side = *value;
             return std::nullopt;
         };
