@@ -93,6 +93,11 @@ std::vector<GreyCase> greyCases()
                 s.palette = {{0, 0, 0}, {255, 255, 255}};
             }},
         {"GapBeforePixels", [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 1024 + 333; }},
+        // The boundary of the palette-overlap check, with a declared entry count.
+        {"PixelsRightAfterDeclaredPalette",
+            [](BmpRecipe& s) {
+                s.palette = shuffledGreys(17, 4), s.pixelOffset = 14 + 40 + 4 * 17;
+            }},
         {"OnePixel", [](BmpRecipe& s) { s.width = 1, s.height = 1; }},
         {"WidestRow", [](BmpRecipe& s) { s.width = maxBmpSide, s.height = 1; }},
         {"TallestColumn", [](BmpRecipe& s) { s.width = 1, s.height = -maxBmpSide; }},
@@ -138,6 +143,19 @@ long peakResidentKilobytes()
     return usage.ru_maxrss;
 }
 
+// How far the peak resident memory rises while `work` runs, in MiB (at most 200), or -1 when
+// it crashed. The peak is a high-water mark that never falls, so in this process it would hide
+// anything below what an earlier test once used; `work` runs in a forked child instead, whose
+// mark starts at its size at the fork.
+int peakGrowthMebibytesInChild(const std::function<void()>& work)
+{
+    return test::runInChild([&] {
+        const long before = peakResidentKilobytes();
+        work();
+        return int(std::min<long>((peakResidentKilobytes() - before) / 1024, 200));
+    });
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void(BmpRecipe&)> shape;
@@ -167,6 +185,14 @@ const RefusalCase refusals[] = {
     {"ColorsUsed257", [](BmpRecipe& s) { s.colorsUsed = 257; }, BmpError::CorruptHeader},
     {"ColorsUsedAllOnes", [](BmpRecipe& s) { s.colorsUsed = 0xFFFFFFFF; }, BmpError::CorruptHeader},
     {"PaletteOverlapsPixels", [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 4 * 100; },
+        BmpError::CorruptHeader},
+    // The pixels start one entry, or one byte, before the palette ends.
+    {"PaletteOverlapsPixelsByOneEntry", [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 4 * 255; },
+        BmpError::CorruptHeader},
+    {"PaletteOverlapsPixelsByOneByte", [](BmpRecipe& s) { s.pixelOffset = 14 + 40 + 1024 - 1; },
+        BmpError::CorruptHeader},
+    {"DeclaredPaletteOverlapsPixelsByOneEntry",
+        [](BmpRecipe& s) { s.palette = greyRamp(17), s.pixelOffset = 14 + 40 + 4 * 16; },
         BmpError::CorruptHeader},
     {"OffsetInsideHeader", [](BmpRecipe& s) { s.pixelOffset = 30; }, BmpError::CorruptHeader},
     {"OffsetZero", [](BmpRecipe& s) { s.pixelOffset = 0; }, BmpError::CorruptHeader},
@@ -211,11 +237,15 @@ TEST_P(BmpRefusal, IsRefusedWithItsCodeWithoutAllocating)
     const auto file = buildBmp(recipe);
     ASSERT_LT(file.size(), 20000u);
 
-    const long before = peakResidentKilobytes();
     ImageData image = sentinel();
     EXPECT_EQ(decodeBmp(file, image), GetParam().code);
     EXPECT_EQ(image, sentinel());
-    EXPECT_LT(peakResidentKilobytes() - before, 10 * 1024);
+    const int growth = peakGrowthMebibytesInChild([&] {
+        ImageData target = sentinel();
+        static_cast<void>(decodeBmp(file, target));
+    });
+    EXPECT_GE(growth, 0) << "the decoding child crashed";
+    EXPECT_LT(growth, 10) << "MiB of peak memory for a refused file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, BmpRefusal, ::testing::ValuesIn(refusals),
