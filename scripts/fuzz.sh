@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build/fuzz
 corpus=fuzz/corpus-work
-seeds=../shared/testdata/bmpsuite
+seeds=tests/data/bmpsuite
 mkdir -p "$out" "$corpus"
 
 clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -I. \

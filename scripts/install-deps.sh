@@ -10,6 +10,7 @@ run_packages=(
     qt6-base-dev libgl-dev
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-tools
     fonts-dejavu-core fonts-liberation2
 )
 test_packages=(

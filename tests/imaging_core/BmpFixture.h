@@ -200,10 +200,10 @@ inline std::int32_t lastError(BmpFileAccess& access)
     return code;
 }
 
-// The bitmap suite's folder beside the project.
+// The bitmap suite's folder in the repository's test data (see its README.md).
 inline std::filesystem::path bmpSuite()
 {
-    return std::filesystem::path(QEL_SHARED_TESTDATA) / "bmpsuite";
+    return std::filesystem::path(QEL_TESTDATA_DIR) / "bmpsuite";
 }
 
 } // namespace qel::test

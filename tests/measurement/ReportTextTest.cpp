@@ -53,6 +53,21 @@ TEST(ReportText, FieldsGrowAndNeverCut)
         "5000000 - 9000000 : -12345\r\n");
 }
 
+// Every line of the report ends in CR LF: no line feed without its carriage return before it,
+// no carriage return without its line feed after it, nothing after the last line end.
+::testing::AssertionResult everyLineEndsInCrLf(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))
+            return ::testing::AssertionFailure() << "bare carriage return at byte " << at;
+        if (text[at] == '\n' && (at == 0 || text[at - 1] != '\r'))
+            return ::testing::AssertionFailure() << "bare line feed at byte " << at;
+    }
+    if (!text.ends_with("\r\n"))
+        return ::testing::AssertionFailure() << "the last line has no line end";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(ReportText, OneLinePerClass)
 {
     for (const std::int32_t divisions : {2, 1000}) {
@@ -63,7 +78,7 @@ TEST(ReportText, OneLinePerClass)
         for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2)
             ++lines;
         EXPECT_EQ(lines, std::size_t(divisions) + 4) << divisions;
-        EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1); // no bare line feed
+        EXPECT_TRUE(everyLineEndsInCrLf(text)) << divisions;
         EXPECT_TRUE(text.ends_with("100000 :    0\r\n")) << divisions;
         EXPECT_EQ(text.find(" 99900 - 100000 :    0\r\n") != std::string::npos, divisions == 1000);
     }
