@@ -31,9 +31,7 @@ SafeWriteSystem::SafeWriteSystem()
 {
 }
 
-namespace {
-
-BmpError codeForSystemError(int error)
+BmpError saveErrorOf(int error)
 {
     switch (error) {
     case ENOSPC:
@@ -55,10 +53,12 @@ BmpError codeForSystemError(int error)
     }
 }
 
+namespace {
+
 BmpError systemFailure(const char* step, int error, std::string& detail)
 {
     detail = std::string(step) + ": " + std::strerror(error);
-    return codeForSystemError(error);
+    return saveErrorOf(error);
 }
 
 // The file that a link points to, so that saving through a link updates its target

@@ -85,6 +85,10 @@ private:
     std::string m_name;
 };
 
+// The code a save gives for a system error (errno): DiskFull for ENOSPC, PermissionDenied for
+// EACCES, and so on; WriteFailed for any error without a code of its own.
+BmpError saveErrorOf(int systemError);
+
 // prepare and commit in one call.
 BmpError writeFileSafely(const std::string& path, std::span<const std::uint8_t> bytes,
     std::string& detail, SafeWriteSystem system = {});
