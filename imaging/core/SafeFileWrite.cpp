@@ -211,10 +211,13 @@ BmpError SafeFileReplacement::prepareFile(
     }
 
     const mode_t mode = exists ? S_IRUSR | S_IWUSR : 0666;
-    m_fd = m_system.open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // An unnamed file is linked through /proc at the commit; without /proc (a bare chroot) it
+    // could never be, so the file is named from the start.
+    const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
+    m_fd = canLink ? m_system.open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     m_unnamed = m_fd >= 0;
     if (!m_unnamed) {
-        if (!noUnnamedFiles(errno))
+        if (canLink && !noUnnamedFiles(errno))
             return systemFailure("create temporary file", errno, detail);
         const bool made = withHiddenName(m_folder, m_name, [&](const std::string& candidate) {
             m_fd = m_system.open(candidate.c_str(),

@@ -43,7 +43,8 @@ struct SafeWriteSystem {
 //     on one file system) with the existing file's owner, where the process may set it, and
 //     permissions, or 0666 less the umask for a new file. The file is made unnamed (O_TMPFILE)
 //     so that a process killed before the commit leaves nothing behind; on a file system
-//     without unnamed files it is a hidden ".NAME.XXXXXX" from the start;
+//     without unnamed files (or without /proc to link one) it is a hidden ".NAME.XXXXXX" from
+//     the start;
 //  3. every write is checked for its full length, the file is fdatasync'ed and its size checked.
 // commit:
 //  4. the unnamed file is linked under a hidden ".NAME.XXXXXX" through /proc/self/fd, closed

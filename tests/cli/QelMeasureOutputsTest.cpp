@@ -154,6 +154,19 @@ TEST_F(QelMeasureOutputsTest, FailedRunChangesNoFile)
         << outcome.err.toStdString();
     EXPECT_EQ(contentOf(keep), "old table\n");
     EXPECT_EQ(namesIn(root), (std::vector<std::string> {"keep.csv", "particles.bmp"}));
+
+    // A folder is no output either.
+    const std::string folderName = root + "/folder";
+    std::filesystem::create_directory(folderName);
+    const Outcome onFolder = runWith({"--particles", keep, "--overlay", folderName, image});
+    EXPECT_EQ(onFolder.status, 1);
+    EXPECT_TRUE(onFolder.out.isEmpty());
+    EXPECT_EQ(onFolder.err.toStdString().rfind(
+                  "qelmeasure: " + folderName + ": Preservation went wrong.(ErrCode=-15)", 0),
+        0u)
+        << onFolder.err.toStdString();
+    EXPECT_EQ(contentOf(keep), "old table\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folderName));
 }
 
 // A write that fails leaves the old file byte-identical, exits 1 with the file named and the

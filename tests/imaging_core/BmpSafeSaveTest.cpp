@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace qel {
 namespace {
@@ -134,14 +135,19 @@ TEST(BmpSafeSave, SystemTextOfTheFailedStepIsKept)
 }
 
 // A device as target is refused: replacing /dev/full by a file would be far worse than
-// the "disk full" it stands for.
+// the "disk full" it stands for. As root the test makes its own device node, so that a fault
+// in the save cannot replace the system's; otherwise the system's cannot be replaced anyway.
 TEST(BmpSafeSave, DeviceTargetIsRefusedAndLeftAlone)
 {
-    EXPECT_EQ(save(greyImage(127, 64, 1), "/dev/full"), std::int32_t(BmpError::NotRegularFile));
+    ScratchFolder folder;
+    std::filesystem::path device = folder / "full";
+    if (::geteuid() != 0 || ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        device = "/dev/full";
+    EXPECT_EQ(save(greyImage(127, 64, 1), device), std::int32_t(BmpError::NotRegularFile));
     struct stat info { };
-    ASSERT_EQ(::stat("/dev/full", &info), 0);
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
-    for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+    for (const auto& entry : std::filesystem::directory_iterator(device.parent_path()))
         EXPECT_NE(entry.path().filename().string().rfind(".full.", 0), 0u) << entry.path();
 }
 
