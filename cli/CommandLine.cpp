@@ -201,6 +201,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (positional.size() > 1)
         return UsageError {"one image file only, not also '" + positional[1] + "'"};
     options.imagePath = positional.front();
+    // Standard output takes one stream: two outputs on it would mix into neither file.
+    if (options.particlesPath == "-" && options.overlayPath == "-")
+        return UsageError {"--particles and --overlay cannot both write to standard output ('-')"};
     return options;
 }
 
@@ -225,6 +228,9 @@ std::string helpText()
            "  --particles FILE.csv     write the kept particles as CSV (RFC 4180)\n"
            "  --overlay FILE.png       write the two-level image with the process area in red\n"
            "                           and the kept particles in blue\n"
+           "                           (FILE '-': standard output, which then holds only that\n"
+           "                           output; a FIFO or device is written as a stream; a\n"
+           "                           regular file is replaced only when the whole run succeeds)\n"
            "  --camera FILE.ini        measure frames of this camera instead of an image file\n"
            "  --frames N               with --camera: number of frames, at least 1 (1)\n"
            "  --interval MS            with --camera: milliseconds between two frames (0)\n"
@@ -233,6 +239,11 @@ std::string helpText()
            "\n"
            "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement, a\n"
            "file or the camera failed (the message on standard error), 2 a usage error.\n";
+}
+
+std::string usageMessage(const std::string& text)
+{
+    return "qelmeasure: " + text + "\nTry 'qelmeasure --help'.\n";
 }
 
 } // namespace qel::cli

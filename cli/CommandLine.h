@@ -46,4 +46,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string helpText();
 
+// A usage error as the program prints it: "qelmeasure: TEXT", then how to get help.
+std::string usageMessage(const std::string& text);
+
 } // namespace qel::cli

@@ -2,6 +2,7 @@
 
 #include "cli/OverlayCanvas.h"
 #include "cli/ParticleTable.h"
+#include "cli/RunOutputs.h"
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/MemoryImage.h"
@@ -9,13 +10,12 @@
 #include "imaging/core/ThresholdBinarizer.h"
 #include "measurement/MeasurementRun.h"
 
+#include <QBuffer>
 #include <QLocale>
-#include <QSaveFile>
-#include <QString>
 
-#include <functional>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace qel::cli {
 
@@ -51,11 +51,6 @@ private:
     bool m_wantsTable;
 };
 
-QString pathOf(const std::string& path)
-{
-    return QString::fromLocal8Bit(path);
-}
-
 // The overlay with a palette when it has few colours (a two-level image with its two draw
 // colours has four): the same pixels, written as PNG several times faster than RGB.
 QImage withPaletteIfFew(const QImage& picture)
@@ -89,20 +84,91 @@ QImage withPaletteIfFew(const QImage& picture)
     return indexed;
 }
 
-// Writes the whole file or nothing (the old file, if any, stays).
-std::optional<std::string> writeFile(
-    const std::string& path, const std::function<bool(QSaveFile&)>& write)
+// The overlay as PNG, or nothing when it could not be made (out of memory).
+std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
 {
-    QSaveFile file(pathOf(path));
-    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit())
-        return "Writing " + path + " went wrong: " + file.errorString().toStdString();
+    const QImage overlay = withPaletteIfFew(canvas.composedImage());
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly) || !overlay.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png.toStdString();
+}
+
+bool sameFile(const std::string& one, const std::string& other)
+{
+    struct stat first { };
+    struct stat second { };
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool isCharacterDevice(const std::string& name)
+{
+    struct stat info { };
+    return ::stat(name.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// The outputs asked for, with the option that names each.
+std::vector<std::pair<const char*, std::string>> outputNames(const MeasureOptions& options)
+{
+    std::vector<std::pair<const char*, std::string>> names;
+    if (options.particlesPath)
+        names.emplace_back("--particles", *options.particlesPath);
+    if (options.overlayPath)
+        names.emplace_back("--overlay", *options.overlayPath);
+    return names;
+}
+
+// An output that would overwrite the image being read, or the other output, is a mistake in
+// the command: found before anything is read or written.
+std::optional<std::string> clashingOutput(const MeasureOptions& options)
+{
+    const auto names = outputNames(options);
+    for (const auto& [option, name] : names) {
+        if (name != "-" && sameFile(name, options.imagePath))
+            return std::string(option) + ": '" + name + "' is the input image";
+    }
+    // Two outputs into one device (/dev/null) take both; into one file, one would be lost.
+    if (names.size() == 2 && names[0].second != "-" && !isCharacterDevice(names[0].second)
+        && (names[0].second == names[1].second || sameFile(names[0].second, names[1].second)))
+        return "--particles and --overlay name the same file '" + names[1].second + "'";
     return std::nullopt;
+}
+
+// A process area that covers no pixel of the image finds nothing: the report is right, but
+// rarely what was meant.
+std::optional<std::string> areaOutsideWarning(const QelRect& area, const QelImage& image)
+{
+    if (area.isWholeImage() || !pixelWindowOf(area, image.Width(), image.Height()).isEmpty())
+        return std::nullopt;
+    auto whole = [](double value) { return std::to_string(static_cast<long long>(value)); };
+    return "warning: the process area (" + whole(area.X1()) + ", " + whole(area.Y1()) + ")-("
+        + whole(area.X2()) + ", " + whole(area.Y2()) + ") lies wholly outside the "
+        + std::to_string(image.Width()) + " x " + std::to_string(image.Height())
+        + " image: nothing was measured";
+}
+
+// The report holds its four lines and one per class unless the classes could not be made.
+bool hasEveryClass(const std::string& report, std::int32_t divisions)
+{
+    std::size_t lines = 0;
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos;
+         at = report.find("\r\n", at + 2))
+        ++lines;
+    return lines == 4 + std::size_t(divisions);
 }
 
 } // namespace
 
 int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err)
 {
+    if (const auto clash = clashingOutput(options)) {
+        err << usageMessage(*clash);
+        return exitUsage;
+    }
+    const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
+
     MemoryImage original;
     MemoryImage binary;
     BmpFileAccess fileAccess;
@@ -112,16 +178,16 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         fileAccess.LoadImage(original);
         fileAccess.GetLastError(code);
     } catch (const std::exception& failure) {
-        err << "Reading went wrong: " << failure.what() << '\n';
+        err << failurePrefix << "Reading went wrong: " << failure.what() << '\n';
         return exitFailure;
     }
     if (code != 0) {
-        err << "Reading went wrong.(ErrCode=" << code << ")\n";
+        err << failurePrefix << "Reading went wrong.(ErrCode=" << code << ")\n";
         return exitFailure;
     }
     // The workstation lets only 8-bit grey images in; a two-level file is measured as it is.
     if (!original.data().isGrey8() && original.BitsPerPixel() != 1) {
-        err << imageDepthMessage().prompt << '\n';
+        err << failurePrefix << imageDepthMessage().prompt << '\n';
         return exitFailure;
     }
 
@@ -144,39 +210,47 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     CommandLineFrontEnd frontEnd(options.particlesPath.has_value());
     const MeasurementEnd end = runMeasurement(inputs, options.processArea, components, frontEnd);
     if (frontEnd.failure) {
-        err << *frontEnd.failure << '\n';
+        err << failurePrefix << *frontEnd.failure << '\n';
         return exitFailure;
     }
     if (end != MeasurementEnd::Reported) {
-        err << "The report could not be made.\n";
+        err << failurePrefix << "The report could not be made.\n";
         return exitFailure;
     }
+    // The workstation shows such a report as it is; a script must not take it for a result.
+    if (!hasEveryClass(frontEnd.report, options.divisions)) {
+        err << failurePrefix << "out of memory: the " << options.divisions
+            << " area classes could not be made\n";
+        return exitFailure;
+    }
+    if (const auto warning = areaOutsideWarning(options.processArea, original))
+        err << failurePrefix << *warning << '\n';
 
-    if (options.particlesPath) {
-        const auto failure = writeFile(*options.particlesPath, [&](QSaveFile& file) {
-            return file.write(frontEnd.table.data(), qint64(frontEnd.table.size()))
-                == qint64(frontEnd.table.size());
-        });
-        if (failure) {
-            err << *failure << '\n';
-            return exitFailure;
-        }
-    }
+    // Every output is made before any is written, so that a failure changes no file.
+    std::vector<RunOutput> outputs;
+    if (options.particlesPath)
+        outputs.push_back({*options.particlesPath, std::move(frontEnd.table)});
     if (options.overlayPath) {
-        const auto failure = writeFile(*options.overlayPath, [&](QSaveFile& file) {
-            const QImage overlay = withPaletteIfFew(canvas.composedImage());
-            return !overlay.isNull() && overlay.save(&file, "PNG");
-        });
-        if (failure) {
-            err << *failure << '\n';
+        auto png = overlayPng(canvas);
+        if (!png) {
+            err << "qelmeasure: " << *options.overlayPath
+                << ": out of memory: the overlay could not be made\n";
             return exitFailure;
         }
+        outputs.push_back({*options.overlayPath, std::move(*png)});
     }
+    const OutputsWritten written = writeOutputs(outputs, out);
+    if (written.failure) {
+        err << *written.failure << '\n';
+        return exitFailure;
+    }
+    if (written.standardOutputUsed)
+        return exitSuccess; // standard output carries that output alone
 
     out.write(frontEnd.report.data(), std::streamsize(frontEnd.report.size()));
     out.flush();
     if (!out) {
-        err << "Writing the report to standard output went wrong.\n";
+        err << "qelmeasure: writing the report to standard output went wrong\n";
         return exitFailure;
     }
     return exitSuccess;

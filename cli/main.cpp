@@ -37,7 +37,7 @@ int main(int argc, char** argv)
             } else if constexpr (std::is_same_v<Parsed, ShowVersion>) {
                 return printed("qelmeasure " QEL_VERSION "\n");
             } else if constexpr (std::is_same_v<Parsed, UsageError>) {
-                std::cerr << "qelmeasure: " << parsed.text << "\nTry 'qelmeasure --help'.\n";
+                std::cerr << usageMessage(parsed.text);
                 return exitUsage;
             } else {
                 try {

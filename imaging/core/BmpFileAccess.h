@@ -18,7 +18,8 @@ enum class BmpError : std::int32_t {
     FileNotFound = -1, // the file, a folder on its path or a link's target does not exist, or
                        // the path runs into a symbolic link loop
     PermissionDenied = -2, // the system refused access (load: reading the file; save: writing
-                           // into the folder or replacing the file, read-only file system)
+                           // into the folder, an existing file this process may not open for
+                           // writing, a read-only file system)
     NotRegularFile = -3, // a folder, FIFO, device or socket (load), or an existing target that
                          // is a FIFO, device or socket (save); never opened for reading
     NotBitmap = -4, // no "BM" signature, or fewer than 18 bytes (a file header and the size
@@ -76,9 +77,11 @@ inline constexpr std::int32_t maxBmpSide = 16384;
 // pixel with a full 256-entry grey ramp, a two-level image as 1 bit per pixel (black, white),
 // and every colour image (24 or 32 bits, or 8 bits with a palette) as 24 bits; BI_RGB,
 // 40-byte header, bottom-up rows padded to 4 bytes, exact size fields, 72 dpi. The file is
-// encoded in memory, written to a temporary file beside the target, synced, renamed over the
-// target and the folder synced (see SafeFileWrite.h): after a failure the existing file is
-// untouched and no temporary file remains. A symbolic link as target is followed.
+// encoded in memory, written to an unnamed temporary file beside the target, synced, linked
+// and renamed over the target and the folder synced (see SafeFileWrite.h): after a failure
+// the existing file is untouched and no temporary file remains. An existing file that the
+// process may not write is refused (PermissionDenied) even where the folder is writable; a
+// replaced file keeps its permissions. A symbolic link as target is followed.
 //
 // Memory: the component keeps the buffer of the image its last load replaced and the last
 // file it encoded, so that repeated loads and saves of one size allocate nothing (at most one

@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace qel {
 namespace {
 
@@ -180,22 +188,78 @@ TEST(ImageFilesOnDisk, SaveIntoAMissingFolderGivesThePreservationMessageAndNoFil
     EXPECT_FALSE(QFile::exists(tree.path(QStringLiteral("missing"))));
 }
 
-TEST(ImageFilesOnDisk, FailedSaveLeavesTheFileItWasToReplace)
+// A save whose replace step fails (the image itself is a good one: the encoder accepts it)
+// shows the message with the component's code and leaves the file it was to replace as it was.
+// Each case runs the command in a child process with the fault's conditions: a file size
+// limit below the image's size, or an unprivileged user and a file only its owner may write.
+struct ReplaceFault {
+    const char* name;
+    bool unprivileged;
+    const char* prompt;
+    friend void PrintTo(const ReplaceFault& row, std::ostream* os) { *os << row.name; }
+};
+
+// Runs `work` in a forked child and gives its exit status, or -1 when it did not exit.
+int statusInChild(const std::function<int()>& work)
 {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        ::_exit(work() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class ImageFilesOnDiskReplaceFault : public ::testing::TestWithParam<ReplaceFault> { };
+
+TEST_P(ImageFilesOnDiskReplaceFault, FailedSaveLeavesTheFileItWasToReplace)
+{
+    const ReplaceFault& fault = GetParam();
+    constexpr uid_t nobody = 65534;
     FolderTree tree;
     tree.makeFile(QStringLiteral("kept.bmp"));
+    const QByteArray keptPath = QFile::encodeName(tree.path(QStringLiteral("kept.bmp")));
+    if (fault.unprivileged) {
+        // Anyone may write into the folder; only the file's owner, root, may write the file.
+        ASSERT_EQ(::chmod(QFile::encodeName(tree.path()).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(keptPath.constData(), 0644), 0);
+        if (::geteuid() != 0) {
+            ASSERT_EQ(::chmod(keptPath.constData(), 0444), 0); // the user's own, read-only
+        }
+    }
     RealFilesStation station;
-    station.window->QelImageOrg.Width(0); // nothing to write
-    station.save(tree.path(QStringLiteral("kept.bmp")));
+    station.load(sample(u"powder_fine_clusters.bmp"));
+    ASSERT_TRUE(station.messages->messages.empty());
 
-    ASSERT_EQ(station.messages->messages.size(), 1u);
-    EXPECT_TRUE(isPreservationFailure(station.messages->messages[0].prompt));
+    const int status = statusInChild([&] {
+        if (fault.unprivileged && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            return 2;
+        if (!fault.unprivileged) {
+            ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+            const rlimit limit {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        station.save(tree.path(QStringLiteral("kept.bmp")));
+        return station.prompts() == std::vector<QString> {QString::fromUtf8(fault.prompt)} ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+
     QFile kept(tree.path(QStringLiteral("kept.bmp")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("x"));
     EXPECT_EQ(QDir(tree.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList {u"kept.bmp"_qs}); // no temporary file left behind
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageFilesOnDiskReplaceFault,
+    ::testing::Values(
+        ReplaceFault {"FileSizeLimit", false, "Preservation went wrong.(ErrCode=-16)"},
+        ReplaceFault {"FileTheUserMayNotWrite", true, "Preservation went wrong.(ErrCode=-2)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qel

@@ -1,22 +1,16 @@
-// qelmeasure as a whole process: exit statuses, its report against the workstation's, the
-// particle table, the overlay and the locale.
-#include "app/frmMain.h"
+// qelmeasure as a whole process: exit statuses, its messages, its report of known particles,
+// the particle table, the overlay and the locale.
+#include "tests/cli/QelMeasureRun.h"
 #include "tests/measurement/ExpectedOverlay.h"
-#include "tests/measurement/ParticleImage.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
 #include <QImage>
-#include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
-#include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,68 +19,6 @@ namespace qel::testing {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs qelmeasure with the locale variables cleared and then set as given; its standard output
-// goes to `outputFile` when one is named.
-Outcome run(const QStringList& arguments, const QStringList& locale = {u"LC_ALL=C"_s},
-    const QString& outputFile = {})
-{
-    QProcess process;
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& name : {u"LC_ALL"_s, u"LC_NUMERIC"_s, u"LANG"_s, u"LC_MESSAGES"_s})
-        environment.remove(name);
-    for (const QString& setting : locale)
-        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QELMEASURE_PATH), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-// 4 and 301 lie outside the default area filter; 300 passes it but no class holds it.
-const std::vector<int> knownAreas {4, 5, 19, 20, 150, 299, 300, 301};
-constexpr int imageWidth = 200;
-constexpr int imageHeight = 60;
-
-QImage greyPicture(const ImageData& grey)
-{
-    QImage picture(grey.width(), grey.height(), QImage::Format_Indexed8);
-    QList<QRgb> ramp;
-    for (int level = 0; level < 256; ++level)
-        ramp.push_back(qRgb(level, level, level));
-    picture.setColorTable(ramp);
-    for (int y = 0; y < grey.height(); ++y)
-        std::copy(grey.row(y), grey.row(y) + grey.width(), picture.scanLine(y));
-    return picture;
-}
-
-class QelMeasureTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        particles = particlesOnGrid(imageWidth, 24, knownAreas);
-        grey = greyImageWith(imageWidth, imageHeight, particles);
-        greyFile = folder.filePath(u"particles.bmp"_s);
-        ASSERT_TRUE(greyPicture(grey).save(greyFile, "BMP"));
-    }
-
-    QString file(const QString& name) const { return folder.filePath(name); }
-
-    QTemporaryDir folder;
-    std::vector<DrawnParticle> particles;
-    ImageData grey;
-    QString greyFile;
-};
 
 // Without its time line, which differs from run to run.
 QByteArray withoutTime(const QByteArray& report)
@@ -154,15 +86,26 @@ TEST_F(QelMeasureTest, StandardOutputThatCannotBeWrittenIsAFailure)
     }
 }
 
-TEST_F(QelMeasureTest, UnreadableFile)
+// A runtime error names the program and the file, as coreutils does, before the
+// workstation's own text.
+TEST_F(QelMeasureTest, UnreadableFileIsNamedWithTheWorkstationsText)
 {
-    const Outcome outcome = run({file(u"missing.bmp"_s)});
+    const QString missing = file(u"missing.bmp"_s);
+    const Outcome outcome = run({missing});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.isEmpty());
-    EXPECT_TRUE(
-        QString::fromUtf8(outcome.err)
-            .contains(QRegularExpression(u"^Reading went wrong\\.\\(ErrCode=-?\\d+\\)\\n$"_s)))
-        << outcome.err.toStdString();
+    EXPECT_EQ(outcome.err.toStdString(),
+        "qelmeasure: " + bytesOf(missing) + ": Reading went wrong.(ErrCode=-1)\n");
+
+    const QString text = file(u"notes.bmp"_s);
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture at all\n");
+    notes.close();
+    const Outcome notBitmap = run({text});
+    EXPECT_EQ(notBitmap.status, 1);
+    EXPECT_EQ(notBitmap.err.toStdString(),
+        "qelmeasure: " + bytesOf(text) + ": Reading went wrong.(ErrCode=-4)\n");
 }
 
 struct MessageCase {
@@ -180,7 +123,8 @@ TEST_P(QelMeasureMessageTest, GivesTheWorkstationsMessage)
     const Outcome outcome = run(GetParam().arguments + QStringList {greyFile});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.isEmpty());
-    EXPECT_EQ(outcome.err.toStdString(), std::string(GetParam().message) + "\n");
+    EXPECT_EQ(outcome.err.toStdString(),
+        "qelmeasure: " + bytesOf(greyFile) + ": " + GetParam().message + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureMessageTest,
@@ -201,94 +145,79 @@ TEST_F(QelMeasureTest, ColourImageGetsTheImageMessage)
     const Outcome outcome = run({path});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.isEmpty());
-    EXPECT_EQ(outcome.err.toStdString(), "Image BPP=1 / other than eight were inputted.\n");
+    EXPECT_EQ(outcome.err.toStdString(),
+        "qelmeasure: " + bytesOf(path) + ": Image BPP=1 / other than eight were inputted.\n");
 }
 
-// Records what the workstation would have shown, so a test can say it.
-class SeenMessages final : public Operator {
-public:
-    void message(const QString& prompt, MessageIcon, const QString&) override
-    {
-        prompts.push_back(prompt);
-    }
-    std::vector<QString> prompts;
-};
-
-struct Settings {
+// The report of the known particles under each setting, worked out by hand from the image:
+// which particles the settings keep and the classes' boundaries from the boundary formula.
+struct KnownReport {
     const char* name;
     QStringList arguments;
-    std::function<void(frmMain&)> enter; // the same settings, entered in the workstation
-    friend void PrintTo(const Settings& row, std::ostream* os) { *os << row.name; }
+    int detections;
+    // The boundaries B(0) to B(N) and the counts C(0) to C(N-1).
+    std::vector<int> boundaries;
+    std::vector<int> counts;
+    friend void PrintTo(const KnownReport& row, std::ostream* os) { *os << row.name; }
 };
 
-class QelMeasureEqualsExecuteTest : public QelMeasureTest,
-                                    public ::testing::WithParamInterface<Settings> { };
-
-TEST_P(QelMeasureEqualsExecuteTest, PrintsTheWorkstationsReport)
+std::string classLines(const std::vector<int>& boundaries, const std::vector<int>& counts)
 {
-    Surroundings surroundings;
-    auto messages = std::make_unique<SeenMessages>();
-    SeenMessages& seen = *messages;
-    surroundings.messages = std::move(messages);
-    frmMain window(Components::standard(), std::move(surroundings));
-    window.Form_Load();
-    std::int32_t code = 0;
-    window.QelFileAccess1.FilePath(greyFile.toStdString());
-    window.QelFileAccess1.LoadImage(window.QelImageOrg);
-    window.QelFileAccess1.GetLastError(code);
-    ASSERT_EQ(code, 0);
-    GetParam().enter(window);
-    window.cmdExecute_Click();
-    ASSERT_TRUE(seen.prompts.empty()) << seen.prompts.front().toStdString();
-    const QByteArray workstation = window.ui.txtResult->text().toUtf8();
-
-    const Outcome outcome = run(GetParam().arguments + QStringList {greyFile});
-    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.isEmpty());
-    EXPECT_TRUE(outcome.out.startsWith("Time : ")) << outcome.out.toStdString();
-    EXPECT_EQ(withoutTime(outcome.out).toStdString(), withoutTime(workstation).toStdString());
+    std::string lines;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        char line[64];
+        std::snprintf(
+            line, sizeof line, "%6d - %6d : %4d\r\n", boundaries[k], boundaries[k + 1], counts[k]);
+        lines += line;
+    }
+    return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureEqualsExecuteTest,
-    ::testing::Values(Settings {"Defaults", {}, [](frmMain&) {}},
-        Settings {"ClampedThreshold", {u"--threshold"_s, u"300"_s},
-            [](frmMain& w) { w.ui.txtBinLevel->setText(u"300"_s); }},
-        Settings {"Classes", {u"--divisions=7"_s, u"--min-area=1"_s, u"--max-area=1000"_s},
-            [](frmMain& w) {
-                w.ui.txtDivideNum->setText(u"7"_s);
-                w.ui.txtMinSize->setText(u"1"_s);
-                w.ui.txtMaxSize->setText(u"1000"_s);
-            }},
-        Settings {"AreaTouchOrderColour",
-            {u"--process-area"_s, u"30,0,160,12"_s, u"--window-touch"_s, u"--arrange"_s, u"3"_s,
-                u"--object-color"_s, u"white"_s, u"--min-area"_s, u"1"_s, u"--max-area"_s,
-                u"100000"_s},
-            [](frmMain& w) {
-                w.rectProcessArea->X1(30);
-                w.rectProcessArea->Y1(0);
-                w.rectProcessArea->X2(160);
-                w.rectProcessArea->Y2(12);
-                w.ui.chkWndTouch->setChecked(true);
-                w.ui.optArrange[3]->setChecked(true);
-                w.ui.cboColor->setCurrentIndex(1);
-                w.ui.txtMinSize->setText(u"1"_s);
-                w.ui.txtMaxSize->setText(u"100000"_s);
-            }}),
-    [](const auto& info) { return std::string(info.param.name); });
+class QelMeasureReportTest : public QelMeasureTest,
+                             public ::testing::WithParamInterface<KnownReport> { };
 
-TEST_F(QelMeasureTest, ReportOfTheKnownParticles)
+TEST_P(QelMeasureReportTest, CountsTheKnownParticles)
 {
-    const Outcome outcome = run({greyFile});
+    const KnownReport& row = GetParam();
+    const Outcome outcome = run(row.arguments + QStringList {greyFile});
     ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(outcome.out)
-                    .contains(QRegularExpression(u"^Time : \\d+\\.\\d\\dms\\r\\n"_s)));
-    const QByteArray lines = withoutTime(outcome.out);
-    EXPECT_TRUE(lines.startsWith("\r\nDetection number : 6\r\n\r\nArea range           Number\r\n"
-                                 "     5 -     20 :    2\r\n    20 -     34 :    1\r\n"))
-        << lines.toStdString();
-    EXPECT_TRUE(lines.contains("   138 -    152 :    1\r\n"));
-    EXPECT_TRUE(lines.endsWith("   285 -    300 :    1\r\n"));
+                    .contains(QRegularExpression(u"^Time : \\d+\\.\\d\\dms\\r\\n"_s)))
+        << outcome.out.toStdString();
+    ASSERT_EQ(row.boundaries.size(), row.counts.size() + 1);
+    EXPECT_EQ(withoutTime(outcome.out).toStdString(),
+        "\r\nDetection number : " + std::to_string(row.detections)
+            + "\r\n\r\nArea range           Number\r\n" + classLines(row.boundaries, row.counts));
 }
+
+// The defaults keep 5, 19, 20, 150, 299 and 300 (4 and 301 lie outside 5..300); the last class
+// ends before 300.
+const std::vector<int> defaultBoundaries {5, 20, 34, 49, 64, 79, 94, 108, 123, 138, 152, 167, 182,
+    197, 212, 226, 241, 256, 270, 285, 300};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureReportTest,
+    ::testing::Values(KnownReport {"Defaults", {}, 6, defaultBoundaries,
+                          {2, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        // Clamped to 255, which makes every pixel an object pixel: one particle of 12000.
+        KnownReport {"ClampedThreshold", {u"--threshold"_s, u"300"_s}, 0, defaultBoundaries,
+            std::vector<int>(20, 0)},
+        KnownReport {"AllEightInSevenClasses",
+            {u"--divisions=7"_s, u"--min-area=1"_s, u"--max-area=1000"_s}, 8,
+            {1, 144, 286, 429, 572, 715, 857, 1000}, {4, 1, 3, 0, 0, 0, 0}},
+        // Columns 0 to 100 hold 4, 5, 19 and 20 whole and cut 36 pixels off 150, which touch
+        // the area's right column and are left out.
+        KnownReport {"AreaAndWindowTouch",
+            {u"--process-area"_s, u"0,0,100,59"_s, u"--window-touch"_s, u"--arrange=3"_s}, 3,
+            defaultBoundaries, {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        KnownReport {"AreaCutsAParticle", {u"--process-area"_s, u"100,0,0,59"_s}, 4,
+            defaultBoundaries, {2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // White objects: the background, one piece of 12000 - 1398 pixels.
+        KnownReport {"WhiteBackground",
+            {u"--object-color"_s, u"white"_s, u"--min-area=1"_s, u"--max-area=100000"_s,
+                u"--divisions=2"_s},
+            1, {1, 50000, 100000}, {1, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QelMeasureTest, TwoLevelFileIsMeasuredWithoutBinarization)
 {
