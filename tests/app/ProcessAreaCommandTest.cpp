@@ -1,8 +1,9 @@
 #include "tests/app/Recording.h"
 #include "tests/imaging_widgets/DisplayTestSupport.h"
-#include "tests/imaging_widgets/RegionDialogDriver.h"
+#include "tests/imaging_widgets/RegionDialogInput.h"
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include "imaging/widgets/DisplayWidget.h"
 
@@ -185,12 +186,13 @@ protected:
     QWidget* select(QPoint from, QPoint to, QDialogButtonBox::StandardButton finish)
     {
         QWidget* parent = nullptr;
-        whenRegionDialogOpens([&](RegionDialog& dialog) {
-            parent = dialog.parentWidget();
-            dragPixels(*dialog.canvas(), from, to);
-            clickButton(dialog, finish);
-        });
-        QTest::mouseClick(window->ui.cmdExeRegion, Qt::LeftButton);
+        test::driveModalWindow<RegionDialog>(
+            [&] { QTest::mouseClick(window->ui.cmdExeRegion, Qt::LeftButton); },
+            [&](RegionDialog& dialog) {
+                parent = dialog.parentWidget();
+                dragPixels(*dialog.canvas(), from, to);
+                clickButton(dialog, finish);
+            });
         return parent;
     }
 

@@ -2,7 +2,8 @@
 
 #include "imaging/core/MemoryImage.h"
 #include "tests/imaging_widgets/DisplayTestSupport.h"
-#include "tests/imaging_widgets/RegionDialogDriver.h"
+#include "tests/imaging_widgets/RegionDialogInput.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +20,6 @@ using testing::clickButton;
 using testing::dragPixels;
 using testing::dragWidgetPoints;
 using testing::hover;
-using testing::whenRegionDialogOpens;
 
 PixelRect heldBy(const RegionEditor& editor)
 {
@@ -52,9 +52,9 @@ protected:
     // Runs one Edit with the operator's actions; gives Edit's result.
     std::int32_t edit(std::function<void(RegionDialog&)> actions)
     {
-        whenRegionDialogOpens(std::move(actions));
         std::int32_t result = -7;
-        editor.Edit(image, result);
+        test::driveModalWindow<RegionDialog>(
+            [&] { editor.Edit(image, result); }, std::move(actions));
         return result;
     }
 };
@@ -375,20 +375,21 @@ TEST_P(RegionEditorSizes, DragsPastThePictureReachEveryBorder)
     editor.SetRect(rectOf(-1, -1, -1, -1));
     std::optional<PixelRect> afterFirstDrag;
     PixelRect expectedAfterFirst;
-    whenRegionDialogOpens([&](RegionDialog& dialog) {
-        RegionCanvas& canvas = *dialog.canvas();
-        const ImageFit fit = canvas.fit();
-        const QPoint middle(fit.x.offset + fit.x.shownSize / 2, fit.y.offset + fit.y.shownSize / 2);
-        const int pressedColumn = fit.x.pixelAt(middle.x());
-        const int pressedRow = fit.y.pixelAt(middle.y());
-        expectedAfterFirst = {pressedColumn, pressedRow, image.Width() - 1, image.Height() - 1};
-        dragWidgetPoints(canvas, middle, QPoint(canvas.width() + 20, canvas.height() + 20));
-        afterFirstDrag = canvas.region();
-        dragWidgetPoints(canvas, middle, QPoint(-20, -20)); // the top-left corner, or a move
-        pressOk(dialog);
-    });
     std::int32_t result = 0;
-    editor.Edit(image, result);
+    test::driveModalWindow<RegionDialog>([&] { editor.Edit(image, result); },
+        [&](RegionDialog& dialog) {
+            RegionCanvas& canvas = *dialog.canvas();
+            const ImageFit fit = canvas.fit();
+            const QPoint middle(
+                fit.x.offset + fit.x.shownSize / 2, fit.y.offset + fit.y.shownSize / 2);
+            const int pressedColumn = fit.x.pixelAt(middle.x());
+            const int pressedRow = fit.y.pixelAt(middle.y());
+            expectedAfterFirst = {pressedColumn, pressedRow, image.Width() - 1, image.Height() - 1};
+            dragWidgetPoints(canvas, middle, QPoint(canvas.width() + 20, canvas.height() + 20));
+            afterFirstDrag = canvas.region();
+            dragWidgetPoints(canvas, middle, QPoint(-20, -20)); // the top-left corner, or a move
+            pressOk(dialog);
+        });
     EXPECT_EQ(afterFirstDrag, expectedAfterFirst);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(heldBy(editor), (PixelRect {0, 0, row.width - 1, row.height - 1}));
