@@ -25,8 +25,8 @@ namespace qel {
 // side, so thin outlines stay visible.
 //
 // Failures: SetImage throws std::bad_alloc when the copy cannot be allocated and then keeps
-// what it showed, drawings included; DrawObject of a collection whose reads throw passes the exception on and
-// adds nothing. No exception leaves a paint event.
+// what it showed, drawings included; DrawObject of a collection whose reads throw passes the
+// exception on and adds nothing. No exception leaves a paint event.
 class DisplayWidget final : public QWidget, public QelDisplayEx {
     Q_OBJECT
 public:

@@ -266,5 +266,32 @@ TEST_F(SelectThenExecute, AnAreaChosenOnALargerImageIsClippedToASmallerOne)
         "");
 }
 
+// An area that lies outside the image measures nothing; "Whole image" in the editor takes the
+// measurement back to all of it through the command's own steps.
+TEST_F(SelectThenExecute, WholeImageInTheEditorTakesTheAreaBack)
+{
+    const ImageData particleImage = window->QelImageOrg.data();
+    window->QelImageOrg.data() = ImageData(400, 300, 8);
+    select({250, 100}, {390, 290}, QDialogButtonBox::Ok);
+    window->QelImageOrg.data() = particleImage;
+    window->cmdExecute_Click();
+    ASSERT_TRUE(report().contains(QStringLiteral("Detection number : 0\r\n")))
+        << report().toStdString();
+
+    test::driveModalWindow<RegionDialog>(
+        [&] { QTest::mouseClick(window->ui.cmdExeRegion, Qt::LeftButton); },
+        [](RegionDialog& dialog) {
+            EXPECT_EQ(dialog.readout(),
+                QStringLiteral("The area (250, 100)\u2013(390, 290) lies outside this 200 "
+                               "\u00d7 60 image"));
+            QTest::mouseClick(dialog.wholeImageButton(), Qt::LeftButton);
+            clickButton(dialog, QDialogButtonBox::Ok);
+        });
+    EXPECT_EQ(storedArea(*window), "rect -1 -1 -1 -1");
+    window->cmdExecute_Click();
+    EXPECT_TRUE(report().contains(QStringLiteral("Detection number : 6\r\n")))
+        << report().toStdString();
+}
+
 } // namespace
 } // namespace qel::testing
