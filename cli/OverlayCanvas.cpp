@@ -21,6 +21,7 @@ void OverlayCanvas::SetImage(const QelImage& image)
 {
     if (m_drawing)
         m_picture = pictureOf(image.data());
+    m_drawings.clear(); // as the display: drawings belong to the image they were made on
 }
 
 void OverlayCanvas::DrawObject(std::int32_t, const QelRect& rect)

@@ -9,8 +9,8 @@ namespace qel::cli {
 
 // A display without a window, at the image's own size: it keeps the picture and the drawings
 // with the display's own pieces (pictureOf, DisplayDrawings) and composes them as the display
-// does at image resolution. With drawing off every call is ignored, so a run that writes no
-// overlay pays nothing for it.
+// does at image resolution, and as the display SetImage removes the drawings made before it.
+// With drawing off every call is ignored, so a run that writes no overlay pays nothing for it.
 class OverlayCanvas final : public QelDisplayEx {
 public:
     explicit OverlayCanvas(bool drawing)

@@ -45,6 +45,7 @@ void DisplayWidget::Initialize()
 void DisplayWidget::SetImage(const QelImage& image)
 {
     m_picture = pictureOf(image.data());
+    m_drawings.clear();
     contentChanged();
 }
 

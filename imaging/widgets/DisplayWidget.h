@@ -19,13 +19,14 @@ namespace qel {
 //
 // Drawings are kept as data in image pixel coordinates (DisplayDrawings.h), so they scale with
 // the view: a rectangle is drawn as its one-pixel outline, a particle as its own pixels, both
-// in the colour set by the last DrawColor. SetImage keeps the drawings (at their image pixels,
-// clipped to the new image); ClearDrawings removes them. In a view smaller than the image a
-// drawing keeps at least one screen pixel per side, so thin outlines stay visible.
+// in the colour set by the last DrawColor. SetImage and ClearDrawings remove them: drawings
+// belong to the image they were made on, so a new image never shows an old area or old
+// particles. In a view smaller than the image a drawing keeps at least one screen pixel per
+// side, so thin outlines stay visible.
 //
 // Failures: SetImage throws std::bad_alloc when the copy cannot be allocated and then keeps
-// what it showed; DrawObject of a collection whose reads throw passes the exception on and
-// adds nothing. No exception leaves a paint event.
+// what it showed, drawings included; DrawObject of a collection whose reads throw passes the
+// exception on and adds nothing. No exception leaves a paint event.
 class DisplayWidget final : public QWidget, public QelDisplayEx {
     Q_OBJECT
 public:

@@ -22,8 +22,9 @@ public:
     // Colour of the following drawings: red + 256 * green + 65536 * blue.
     virtual void DrawColor(std::int32_t color) = 0;
     virtual void Initialize() = 0;
-    // Shows the image. The display keeps its own copy of what it shows, so later changes to
-    // the image appear only at the next SetImage.
+    // Shows the image without drawings: every drawing made before is removed, since it
+    // belongs to the image it was made on. The display keeps its own copy of what it shows,
+    // so later changes to the image appear only at the next SetImage.
     virtual void SetImage(const QelImage& image) = 0;
     // Draws the outline of a rectangle (all -1: the whole image's border).
     virtual void DrawObject(std::int32_t reserved, const QelRect& rect) = 0;

@@ -2,6 +2,7 @@
 
 #include "imaging/widgets/DisplayView.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,6 +107,17 @@ void RegionCanvas::setRect(const PixelRect& rect)
     Q_EMIT rectChanged();
 }
 
+void RegionCanvas::clearRect()
+{
+    m_pressed = false;
+    m_dragging = false;
+    if (!m_rect)
+        return;
+    m_rect.reset();
+    update();
+    Q_EMIT rectChanged();
+}
+
 void RegionCanvas::showGripUnder(QPoint widgetPoint)
 {
     const RegionGrip grip = m_rect && hasPicture()
@@ -164,33 +176,47 @@ void RegionCanvas::mousePressEvent(QMouseEvent* event)
     m_dragStart = m_grip == RegionGrip::Outside
         ? PixelRect {pixel.x(), pixel.y(), pixel.x(), pixel.y()}
         : *m_rect;
+    m_pressPoint = at;
     m_pressPixel = pixel;
-    m_dragging = true;
-    setRect(m_dragStart);
+    m_pressed = true;
+    m_dragging = false;
     event->accept();
+}
+
+void RegionCanvas::dragTo(QPoint at)
+{
+    if (!m_dragging) {
+        if ((at - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+    }
+    const QPoint pixel = pixelAt(at);
+    setRect(draggedRect(m_dragStart, m_grip, pixel.x() - m_pressPixel.x(),
+        pixel.y() - m_pressPixel.y(), m_picture.width(), m_picture.height()));
 }
 
 void RegionCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = widgetPixelOf(event->position());
-    if (!m_dragging) {
+    if (!m_pressed) {
         showGripUnder(at);
         return;
     }
-    const QPoint pixel = pixelAt(at);
-    setRect(draggedRect(m_dragStart, m_grip, pixel.x() - m_pressPixel.x(),
-        pixel.y() - m_pressPixel.y(), m_picture.width(), m_picture.height()));
+    dragTo(at);
     event->accept();
 }
 
 void RegionCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_dragging) {
+    if (event->button() != Qt::LeftButton || !m_pressed) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    const QPoint at = widgetPixelOf(event->position());
+    dragTo(at); // a release away from the last move still ends the drag where it is
+    m_pressed = false;
     m_dragging = false;
-    showGripUnder(widgetPixelOf(event->position()));
+    showGripUnder(at);
     event->accept();
 }
 
@@ -216,7 +242,7 @@ void RegionCanvas::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    if (!hasPicture() || m_dragging)
+    if (!hasPicture() || m_pressed)
         return;
     if (!m_rect) {
         setRect(PixelRect {});

@@ -12,13 +12,18 @@ namespace qel {
 // The drawing area of the region editor: the picture fitted into the widget with its aspect
 // ratio kept, the rectangle over it, and the pointer and keys that change the rectangle.
 //
-// Pointer: a press outside the rectangle starts a new one at the pixel under the pointer and
-// the drag pulls its second corner; a press inside moves it; a press within gripReach widget
-// pixels of an edge or corner resizes it. The cursor shows which of these a press would do.
+// Pointer: a drag that starts outside the rectangle draws a new one from the pixel where it
+// started, the pointer pulling its second corner; one that starts inside moves it; one that
+// starts within gripReach widget pixels of an edge or corner resizes it. The cursor shows
+// which of these a drag would do. A press changes nothing until the pointer has moved the
+// platform's drag distance (QApplication::startDragDistance) from it, so a stray click never
+// replaces the rectangle; from then on the drag follows the pointer, back to where it began
+// if the operator wants a single pixel.
 // Keys: the arrows move the rectangle by one pixel, Shift with the arrows moves its right or
 // bottom side by one pixel (at least one pixel stays). With no rectangle yet, the first arrow
 // key puts a one-pixel rectangle on the top-left pixel, so the keyboard alone can draw one.
-// Every coordinate is a whole pixel inside the picture. Enter and Escape are left to the dialog.
+// Every coordinate is a whole pixel inside the picture. Enter, Escape and Delete are left to
+// the dialog.
 class RegionCanvas final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +34,9 @@ public:
     RegionCanvas(QImage picture, std::optional<PixelRect> rect, QWidget* parent = nullptr);
 
     const std::optional<PixelRect>& region() const { return m_rect; }
+    // Takes the rectangle off the picture (a drag in progress ends with it).
+    void clearRect();
+    QSize pictureSize() const { return m_picture.size(); }
     // How the picture sits in the widget at its present size.
     ImageFit fit() const;
     // A widget point that shows image pixel (column, row): the first widget pixel showing it,
@@ -51,6 +59,8 @@ private:
     bool hasPicture() const { return !m_picture.isNull(); }
     QPoint pixelAt(QPoint widgetPoint) const;
     void setRect(const PixelRect& rect);
+    // Follows a pressed pointer now at widget pixel `at`, once it is far enough from the press.
+    void dragTo(QPoint at);
     void showGripUnder(QPoint widgetPoint);
 
     QImage m_picture;
@@ -60,10 +70,12 @@ private:
     // a drag repaints one widget-sized image whatever the size of the image.
     QImage m_shown;
 
-    bool m_dragging = false;
+    bool m_pressed = false; // the left button went down on the picture and is held
+    bool m_dragging = false; // ... and the pointer has gone the drag distance since
     RegionGrip m_grip = RegionGrip::Outside;
     PixelRect m_dragStart;
-    QPoint m_pressPixel;
+    QPoint m_pressPoint; // widget pixel
+    QPoint m_pressPixel; // image pixel
 };
 
 } // namespace qel

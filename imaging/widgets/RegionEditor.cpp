@@ -16,24 +16,45 @@ std::optional<PixelRect> shownPixelRect(const QelRect& rect, int imageWidth, int
         xInOrder ? window.right : window.left, yInOrder ? window.bottom : window.top};
 }
 
+namespace {
+
+QelRect rectOf(double x1, double y1, double x2, double y2)
+{
+    QelRect rect;
+    rect.X1(x1);
+    rect.Y1(y1);
+    rect.X2(x2);
+    rect.Y2(y2);
+    return rect;
+}
+
+// What the window starts with, for what the editor holds and the image it shows.
+RegionChoice choiceShown(const std::optional<QelRect>& held, int imageWidth, int imageHeight)
+{
+    if (!held)
+        return NoArea {};
+    if (held->isWholeImage())
+        return WholeImageArea {};
+    if (const auto shown = shownPixelRect(*held, imageWidth, imageHeight))
+        return *shown;
+    return AreaOutsideImage {*held};
+}
+
+} // namespace
+
 void RegionEditor::Edit(const QelImage& image, std::int32_t& result)
 {
     const ImageData& data = image.data();
     QImage picture = pictureOf(data);
-    std::optional<PixelRect> start;
-    if (m_rect)
-        start = shownPixelRect(*m_rect, data.width(), data.height());
-
-    RegionDialog dialog(std::move(picture), start, m_owner.data());
+    RegionDialog dialog(
+        std::move(picture), choiceShown(m_rect, data.width(), data.height()), m_owner.data());
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (accepted && dialog.region()) {
-        const PixelRect& drawn = *dialog.region();
-        QelRect chosen;
-        chosen.X1(drawn.x1);
-        chosen.Y1(drawn.y1);
-        chosen.X2(drawn.x2);
-        chosen.Y2(drawn.y2);
-        m_rect = chosen;
+    if (accepted) {
+        const RegionChoice& chosen = dialog.choice();
+        if (const auto* drawn = std::get_if<PixelRect>(&chosen))
+            m_rect = rectOf(drawn->x1, drawn->y1, drawn->x2, drawn->y2);
+        else if (std::holds_alternative<WholeImageArea>(chosen))
+            m_rect = rectOf(-1, -1, -1, -1);
     }
     result = accepted ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 
 #include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
-#include "tests/dialogs/ModalDriver.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include "dialogs/FileList.h"
 #include "dialogs/frmFileLoad.h"
@@ -20,7 +20,7 @@
 namespace qel {
 namespace {
 
-using testing::whenModalShows;
+using test::driveModalWindow;
 
 class ImageFileDialogs : public ::testing::Test {
 public:
@@ -63,14 +63,14 @@ public:
 
 TEST_F(ImageFileDialogs, LoadOpensOnTheBitmapsOfTheApplicationFolderAndReadsThePickedOne)
 {
-    whenModalShows([&](QWidget* modal) {
-        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Load file"));
-        const frmFileLoad::Controls& c = fileLoad->controls();
-        EXPECT_EQ(c.filFile->fileNames(), (QStringList {u"grains.bmp"_qs, u"other.BMP"_qs}));
-        ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("grains.bmp")));
-        QTest::mouseClick(c.cmdOK, Qt::LeftButton);
-    });
-    window->cmdLoadImage_Click();
+    driveModalWindow([&] { window->cmdLoadImage_Click(); },
+        [&](QWidget& modal) {
+            EXPECT_EQ(modal.windowTitle(), QStringLiteral("Load file"));
+            const frmFileLoad::Controls& c = fileLoad->controls();
+            EXPECT_EQ(c.filFile->fileNames(), (QStringList {u"grains.bmp"_qs, u"other.BMP"_qs}));
+            ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("grains.bmp")));
+            QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+        });
 
     const std::string path = tree.path(QStringLiteral("app/grains.bmp")).toStdString();
     EXPECT_EQ(log.calls,
@@ -78,49 +78,49 @@ TEST_F(ImageFileDialogs, LoadOpensOnTheBitmapsOfTheApplicationFolderAndReadsTheP
             "QelFileAccess1.LoadImage(image)", "QelFileAccess1.GetLastError()",
             "QelDisplayEx1.SetImage(image)"}));
     EXPECT_TRUE(messages->messages.empty());
-    EXPECT_FALSE(testing::anyWindowShown());
+    EXPECT_FALSE(test::anyWindowShown());
 }
 
 TEST_F(ImageFileDialogs, CancelledLoadCallsNoComponent)
 {
-    whenModalShows([&](QWidget*) {
-        const frmFileLoad::Controls& c = fileLoad->controls();
-        ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("other.BMP")));
-        QTest::mouseClick(c.cmdCancel, Qt::LeftButton);
-    });
-    window->cmdLoadImage_Click();
+    driveModalWindow([&] { window->cmdLoadImage_Click(); },
+        [&](QWidget&) {
+            const frmFileLoad::Controls& c = fileLoad->controls();
+            ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("other.BMP")));
+            QTest::mouseClick(c.cmdCancel, Qt::LeftButton);
+        });
     EXPECT_TRUE(log.calls.empty());
-    EXPECT_FALSE(testing::anyWindowShown());
+    EXPECT_FALSE(test::anyWindowShown());
 }
 
 TEST_F(ImageFileDialogs, SaveTakesTheTypedNameWithTheBitmapExtension)
 {
-    whenModalShows([&](QWidget* modal) {
-        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Save file"));
-        const frmFileSave::Controls& c = fileSave->controls();
-        QTest::keyClicks(c.txtFilename, QStringLiteral("result"));
-        QTest::mouseClick(c.cmdOK, Qt::LeftButton);
-    });
-    window->cmdSaveImage_Click();
+    driveModalWindow([&] { window->cmdSaveImage_Click(); },
+        [&](QWidget& modal) {
+            EXPECT_EQ(modal.windowTitle(), QStringLiteral("Save file"));
+            const frmFileSave::Controls& c = fileSave->controls();
+            QTest::keyClicks(c.txtFilename, QStringLiteral("result"));
+            QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+        });
 
     const std::string path = tree.path(QStringLiteral("app/result.bmp")).toStdString();
     EXPECT_EQ(log.calls,
         (std::vector<std::string> {"QelFileAccess1.FilePath=" + path,
             "QelFileAccess1.SaveImage(image)", "QelFileAccess1.GetLastError()"}));
-    EXPECT_FALSE(testing::anyWindowShown());
+    EXPECT_FALSE(test::anyWindowShown());
 }
 
 TEST_F(ImageFileDialogs, SecondSaveKeepsPatternAndExtensionAndStartsAfresh)
 {
     for (const char16_t* typed : {u"first", u"second"}) {
-        whenModalShows([&](QWidget*) {
-            const frmFileSave::Controls& c = fileSave->controls();
-            EXPECT_EQ(c.txtFilename->text(), QString());
-            EXPECT_EQ(c.filFile->pattern(), QStringLiteral("*.bmp"));
-            QTest::keyClicks(c.txtFilename, QString::fromUtf16(typed));
-            QTest::mouseClick(c.cmdOK, Qt::LeftButton);
-        });
-        window->cmdSaveImage_Click();
+        driveModalWindow([&] { window->cmdSaveImage_Click(); },
+            [&](QWidget&) {
+                const frmFileSave::Controls& c = fileSave->controls();
+                EXPECT_EQ(c.txtFilename->text(), QString());
+                EXPECT_EQ(c.filFile->pattern(), QStringLiteral("*.bmp"));
+                QTest::keyClicks(c.txtFilename, QString::fromUtf16(typed));
+                QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+            });
     }
     EXPECT_EQ(fileAccess->path, tree.path(QStringLiteral("app/second.bmp")).toStdString());
 }
@@ -149,20 +149,20 @@ TEST(ImageFileRoundTrip, SamplePickedLoadsAndSavesThroughTheRealDialogs)
     surroundings.fileSave = std::move(save);
     frmMain window(Components::standard(), std::move(surroundings));
 
-    whenModalShows([&](QWidget*) {
-        const frmFileLoad::Controls& c = fileLoad->controls();
-        ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("powder_light_on_dark.bmp")));
-        QTest::mouseClick(c.cmdOK, Qt::LeftButton);
-    });
-    window.cmdLoadImage_Click();
+    driveModalWindow([&] { window.cmdLoadImage_Click(); },
+        [&](QWidget&) {
+            const frmFileLoad::Controls& c = fileLoad->controls();
+            ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("powder_light_on_dark.bmp")));
+            QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+        });
     ASSERT_TRUE(messages->messages.empty());
     ASSERT_EQ(window.QelImageOrg.Width(), 512);
 
-    whenModalShows([&](QWidget*) {
-        QTest::keyClicks(fileSave->controls().txtFilename, QStringLiteral("copy"));
-        QTest::mouseClick(fileSave->controls().cmdOK, Qt::LeftButton);
-    });
-    window.cmdSaveImage_Click();
+    driveModalWindow([&] { window.cmdSaveImage_Click(); },
+        [&](QWidget&) {
+            QTest::keyClicks(fileSave->controls().txtFilename, QStringLiteral("copy"));
+            QTest::mouseClick(fileSave->controls().cmdOK, Qt::LeftButton);
+        });
     EXPECT_TRUE(messages->messages.empty());
 
     QFile original(tree.path(QStringLiteral("app/powder_light_on_dark.bmp")));
@@ -170,7 +170,7 @@ TEST(ImageFileRoundTrip, SamplePickedLoadsAndSavesThroughTheRealDialogs)
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), original.readAll()); // our writer wrote both
-    EXPECT_FALSE(testing::anyWindowShown());
+    EXPECT_FALSE(test::anyWindowShown());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "tests/app/Recording.h"
 #include "tests/imaging_widgets/DisplayTestSupport.h"
-#include "tests/imaging_widgets/RegionDialogDriver.h"
+#include "tests/imaging_widgets/RegionDialogInput.h"
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include "imaging/widgets/DisplayWidget.h"
 
@@ -185,12 +186,13 @@ protected:
     QWidget* select(QPoint from, QPoint to, QDialogButtonBox::StandardButton finish)
     {
         QWidget* parent = nullptr;
-        whenRegionDialogOpens([&](RegionDialog& dialog) {
-            parent = dialog.parentWidget();
-            dragPixels(*dialog.canvas(), from, to);
-            clickButton(dialog, finish);
-        });
-        QTest::mouseClick(window->ui.cmdExeRegion, Qt::LeftButton);
+        test::driveModalWindow<RegionDialog>(
+            [&] { QTest::mouseClick(window->ui.cmdExeRegion, Qt::LeftButton); },
+            [&](RegionDialog& dialog) {
+                parent = dialog.parentWidget();
+                dragPixels(*dialog.canvas(), from, to);
+                clickButton(dialog, finish);
+            });
         return parent;
     }
 
@@ -262,6 +264,33 @@ TEST_F(SelectThenExecute, AnAreaChosenOnALargerImageIsClippedToASmallerOne)
     EXPECT_EQ(firstDifference(
                   shownPicture(), expectedOverlay(200, 60, particles, {115, 1, 199, 59}, kept)),
         "");
+}
+
+// An area that lies outside the image measures nothing; "Whole image" in the editor takes the
+// measurement back to all of it through the command's own steps.
+TEST_F(SelectThenExecute, WholeImageInTheEditorTakesTheAreaBack)
+{
+    const ImageData particleImage = window->QelImageOrg.data();
+    window->QelImageOrg.data() = ImageData(400, 300, 8);
+    select({250, 100}, {390, 290}, QDialogButtonBox::Ok);
+    window->QelImageOrg.data() = particleImage;
+    window->cmdExecute_Click();
+    ASSERT_TRUE(report().contains(QStringLiteral("Detection number : 0\r\n")))
+        << report().toStdString();
+
+    test::driveModalWindow<RegionDialog>(
+        [&] { QTest::mouseClick(window->ui.cmdExeRegion, Qt::LeftButton); },
+        [](RegionDialog& dialog) {
+            EXPECT_EQ(dialog.readout(),
+                QStringLiteral("The area (250, 100)\u2013(390, 290) lies outside this 200 "
+                               "\u00d7 60 image"));
+            QTest::mouseClick(dialog.wholeImageButton(), Qt::LeftButton);
+            clickButton(dialog, QDialogButtonBox::Ok);
+        });
+    EXPECT_EQ(storedArea(*window), "rect -1 -1 -1 -1");
+    window->cmdExecute_Click();
+    EXPECT_TRUE(report().contains(QStringLiteral("Detection number : 6\r\n")))
+        << report().toStdString();
 }
 
 } // namespace

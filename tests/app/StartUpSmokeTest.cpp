@@ -1,8 +1,9 @@
 #include "app/frmMain.h"
 
-#include <QApplication>
+#include "tests/support/ModalWindowDriver.h"
+
+#include <QDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,11 @@ TEST(frmMainSmoke, StartsWithTheRealPartsAndWorksWithoutCameraAfterTheCloseBox)
 {
     frmMain window(Components::standard(), Surroundings::standard());
     bool mainWindowVisibleUnderDialog = false;
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
+    test::driveModalWindow<QDialog>([&] { window.Form_Load(); },
+        [&](QDialog& dialog) {
             mainWindowVisibleUnderDialog = window.isVisible();
-            dialog->close();
-        }
-    });
-    closer.start();
-    window.Form_Load();
-    closer.stop();
+            dialog.close();
+        });
 
     EXPECT_TRUE(mainWindowVisibleUnderDialog);
     EXPECT_TRUE(window.isVisible());

@@ -4,7 +4,7 @@
 #include "dialogs/frmFileSave.h"
 
 #include "DialogFixture.h"
-#include "ModalDriver.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include "dialogs/DriveList.h"
 #include "dialogs/FileList.h"
@@ -20,8 +20,8 @@
 namespace qel {
 namespace {
 
-using testing::anyWindowShown;
-using testing::whenModalShows;
+using test::anyWindowShown;
+using test::driveModalWindow;
 
 class ModalDialogs : public testing::FileDialogFixture {
 public:
@@ -29,14 +29,12 @@ public:
 
     // Checks the message box that is up, then presses its OK.
     static void answerMessage(
-        QWidget* modal, const QString& text, const QString& title, QMessageBox::Icon icon)
+        QMessageBox& box, const QString& text, const QString& title, QMessageBox::Icon icon)
     {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << "expected a message box";
-        EXPECT_EQ(box->text(), text);
-        EXPECT_EQ(box->windowTitle(), title);
-        EXPECT_EQ(box->icon(), icon);
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        EXPECT_EQ(box.text(), text);
+        EXPECT_EQ(box.windowTitle(), title);
+        EXPECT_EQ(box.icon(), icon);
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     }
 };
 
@@ -45,16 +43,16 @@ TEST_F(ModalDialogs, LoadPicksAFileWithTheMouseAndClosesItsWindow)
     frmFileLoad dialog(realMessages, platform());
     dialog.strPattern(QStringLiteral("*.bmp"));
     QPointer<PathDialogWindow> window = dialog.window();
-    whenModalShows([&](QWidget* modal) {
-        ASSERT_EQ(modal, window.data());
-        const frmFileLoad::Controls& c = dialog.controls();
-        EXPECT_EQ(modal->focusWidget(), c.drvFile);
-        QTest::mouseClick(c.filFile->viewport(), Qt::LeftButton, {},
-            c.filFile->visualItemRect(c.filFile->item(1)).center());
-        EXPECT_EQ(c.filFile->fileName(), QStringLiteral("two.BMP"));
-        QTest::mouseClick(c.cmdOK, Qt::LeftButton);
-    });
-    dialog.showModal();
+    driveModalWindow([&] { dialog.showModal(); },
+        [&](QWidget& modal) {
+            ASSERT_EQ(&modal, window.data());
+            const frmFileLoad::Controls& c = dialog.controls();
+            EXPECT_EQ(modal.focusWidget(), c.drvFile);
+            QTest::mouseClick(c.filFile->viewport(), Qt::LeftButton, {},
+                c.filFile->visualItemRect(c.filFile->item(1)).center());
+            EXPECT_EQ(c.filFile->fileName(), QStringLiteral("two.BMP"));
+            QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+        });
 
     EXPECT_EQ(dialog.strFilePath(), at(u"a/app/two.BMP"));
     EXPECT_TRUE(window.isNull()); // destroyed on closing
@@ -72,35 +70,33 @@ TEST_F(ModalDialogs, WindowsGoWhereTheWindowSystemPutsNewWindows)
     plain.hide();
 
     // The program sets no position: the window is not centred on the screen.
-    const auto expectPlacedByTheSystem = [&](const char* dialog) {
-        whenModalShows([placedByTheSystem, dialog](QWidget* modal) {
-            EXPECT_EQ(modal->pos(), placedByTheSystem) << dialog;
-            modal->close();
-        });
+    const auto expectPlacedByTheSystem = [&](auto& dialog, const char* name) {
+        driveModalWindow([&] { dialog.showModal(); },
+            [placedByTheSystem, name](QWidget& modal) {
+                EXPECT_EQ(modal.pos(), placedByTheSystem) << name;
+                modal.close();
+            });
     };
     frmFileLoad load(realMessages, platform());
-    expectPlacedByTheSystem("load");
-    load.showModal();
+    expectPlacedByTheSystem(load, "load");
     frmFileSave save(realMessages, platform());
-    expectPlacedByTheSystem("save");
-    save.showModal();
+    expectPlacedByTheSystem(save, "save");
 }
 
 TEST_F(ModalDialogs, LoadOkWithoutAFileShowsTheMessageAndStaysUntilCancel)
 {
     frmFileLoad dialog(realMessages, platform());
-    whenModalShows([&](QWidget* modal) {
-        whenModalShows(
-            [](QWidget* box) {
-                answerMessage(box, QStringLiteral("The file is not chosen."),
-                    QStringLiteral("Error"), QMessageBox::Warning);
-            },
-            modal);
-        QTest::mouseClick(dialog.controls().cmdOK, Qt::LeftButton);
-        EXPECT_TRUE(modal->isVisible());
-        QTest::mouseClick(dialog.controls().cmdCancel, Qt::LeftButton);
-    });
-    dialog.showModal();
+    driveModalWindow([&] { dialog.showModal(); },
+        [&](QWidget& modal) {
+            driveModalWindow<QMessageBox>(
+                [&] { QTest::mouseClick(dialog.controls().cmdOK, Qt::LeftButton); },
+                [](QMessageBox& box) {
+                    answerMessage(box, QStringLiteral("The file is not chosen."),
+                        QStringLiteral("Error"), QMessageBox::Warning);
+                });
+            EXPECT_TRUE(modal.isVisible());
+            QTest::mouseClick(dialog.controls().cmdCancel, Qt::LeftButton);
+        });
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_FALSE(anyWindowShown());
 }
@@ -108,20 +104,18 @@ TEST_F(ModalDialogs, LoadOkWithoutAFileShowsTheMessageAndStaysUntilCancel)
 TEST_F(ModalDialogs, LoadDriveNotReadyShowsCodeAndDescriptionUnderTheApplicationTitle)
 {
     frmFileLoad dialog(realMessages, platform());
-    whenModalShows([&](QWidget* modal) {
-        const frmFileLoad::Controls& c = dialog.controls();
-        whenModalShows(
-            [](QWidget* box) {
-                answerMessage(box, QStringLiteral("2 : No such file or directory"),
-                    QStringLiteral("QELSample"), QMessageBox::NoIcon);
-            },
-            modal);
-        c.drvFile->setCurrentIndex(2);
-        EXPECT_EQ(c.drvFile->rootPath(), at(u"a/"));
-        EXPECT_EQ(c.dirFile->path(), at(u"a/"));
-        modal->close(); // the close box
-    });
-    dialog.showModal();
+    driveModalWindow([&] { dialog.showModal(); },
+        [&](QWidget& modal) {
+            const frmFileLoad::Controls& c = dialog.controls();
+            driveModalWindow<QMessageBox>([&] { c.drvFile->setCurrentIndex(2); },
+                [](QMessageBox& box) {
+                    answerMessage(box, QStringLiteral("2 : No such file or directory"),
+                        QStringLiteral("QELSample"), QMessageBox::NoIcon);
+                });
+            EXPECT_EQ(c.drvFile->rootPath(), at(u"a/"));
+            EXPECT_EQ(c.dirFile->path(), at(u"a/"));
+            modal.close(); // the close box
+        });
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_FALSE(anyWindowShown());
 }
@@ -131,19 +125,19 @@ TEST_F(ModalDialogs, SaveOpensOnCancelIgnoresEnterAndEscapeAndTakesTheTypedName)
     frmFileSave dialog(realMessages, platform());
     dialog.strPattern(QStringLiteral("*.bmp"));
     dialog.strDefaultExtension(QStringLiteral("bmp"));
-    whenModalShows([&](QWidget* modal) {
-        const frmFileSave::Controls& c = dialog.controls();
-        EXPECT_EQ(modal->focusWidget(), c.cmdCancel);
-        QTest::keyClick(c.cmdCancel, Qt::Key_Escape);
-        QTest::keyClick(c.cmdCancel, Qt::Key_Return);
-        c.txtFilename->setFocus();
-        QTest::keyClicks(c.txtFilename, QStringLiteral("result"));
-        QTest::keyClick(c.txtFilename, Qt::Key_Return);
-        EXPECT_TRUE(modal->isVisible());
-        EXPECT_EQ(dialog.strFilePath(), QString());
-        QTest::mouseClick(c.cmdOK, Qt::LeftButton);
-    });
-    dialog.showModal();
+    driveModalWindow([&] { dialog.showModal(); },
+        [&](QWidget& modal) {
+            const frmFileSave::Controls& c = dialog.controls();
+            EXPECT_EQ(modal.focusWidget(), c.cmdCancel);
+            QTest::keyClick(c.cmdCancel, Qt::Key_Escape);
+            QTest::keyClick(c.cmdCancel, Qt::Key_Return);
+            c.txtFilename->setFocus();
+            QTest::keyClicks(c.txtFilename, QStringLiteral("result"));
+            QTest::keyClick(c.txtFilename, Qt::Key_Return);
+            EXPECT_TRUE(modal.isVisible());
+            EXPECT_EQ(dialog.strFilePath(), QString());
+            QTest::mouseClick(c.cmdOK, Qt::LeftButton);
+        });
     EXPECT_EQ(dialog.strFilePath(), at(u"a/app/result.bmp"));
     EXPECT_FALSE(anyWindowShown());
 }
@@ -151,18 +145,18 @@ TEST_F(ModalDialogs, SaveOpensOnCancelIgnoresEnterAndEscapeAndTakesTheTypedName)
 TEST_F(ModalDialogs, SaveCloseBoxGivesTheEmptyResultAfterAnEarlierOne)
 {
     frmFileSave dialog(realMessages, platform());
-    whenModalShows([&](QWidget*) {
-        QTest::keyClicks(dialog.controls().txtFilename, QStringLiteral("first"));
-        QTest::mouseClick(dialog.controls().cmdOK, Qt::LeftButton);
-    });
-    dialog.showModal();
+    driveModalWindow([&] { dialog.showModal(); },
+        [&](QWidget&) {
+            QTest::keyClicks(dialog.controls().txtFilename, QStringLiteral("first"));
+            QTest::mouseClick(dialog.controls().cmdOK, Qt::LeftButton);
+        });
     ASSERT_EQ(dialog.strFilePath(), at(u"a/app/first."));
 
-    whenModalShows([&](QWidget* modal) {
-        QTest::keyClicks(dialog.controls().txtFilename, QStringLiteral("second"));
-        modal->close();
-    });
-    dialog.showModal();
+    driveModalWindow([&] { dialog.showModal(); },
+        [&](QWidget& modal) {
+            QTest::keyClicks(dialog.controls().txtFilename, QStringLiteral("second"));
+            modal.close();
+        });
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_FALSE(anyWindowShown());
 }

@@ -5,6 +5,7 @@
 #include "dialogs/FolderList.h"
 
 #include "FolderTree.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,11 +15,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace qel {
 namespace {
@@ -49,40 +50,30 @@ public:
                 tree.volume(QStringLiteral("gone"))};
         };
     }
-    ~VideoConfDialog() override { watchdog.stop(); }
-
-    // Shows the dialog and runs whileOpen inside its modal loop; a window that whileOpen
-    // leaves open fails the test and is closed.
+    // Shows the dialog and runs whileOpen inside its modal loop; a window that does not show,
+    // or that whileOpen leaves open, fails the test (ModalWindowDriver.h). Every message box
+    // announced with answerNextMessage must have come by the time the window has closed.
     void runModal(
         frmSelectVideoConfFile& dialog, const std::function<void(const Controls&)>& whileOpen)
     {
-        QTimer::singleShot(0, [&] {
-            ASSERT_NE(dialog.controls(), nullptr);
-            whileOpen(*dialog.controls());
-        });
-        watchdog.setSingleShot(true);
-        watchdog.callOnTimeout([&] {
-            ADD_FAILURE() << "the dialog was left open";
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-            if (dialog.window())
-                dialog.window()->close();
-        });
-        watchdog.start(10000);
-        dialog.showModal();
-        watchdog.stop();
+        test::driveModalWindow<QDialog>([&] { dialog.showModal(); },
+            [&](QDialog& window) {
+                ASSERT_EQ(&window, dialog.window());
+                ASSERT_NE(dialog.controls(), nullptr);
+                whileOpen(*dialog.controls());
+            });
+        messageAnswers.clear();
         EXPECT_EQ(dialog.window(), nullptr) << "the window is destroyed when it closes";
     }
 
     // Answers the next message box with OK and keeps what it showed.
     void answerNextMessage()
     {
-        QTimer::singleShot(0, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr) << "no message box was shown";
-            messages.push_back({box->text(), box->icon(), box->windowTitle()});
-            box->button(QMessageBox::Ok)->click();
-        });
+        messageAnswers.push_back(
+            std::make_unique<test::ModalWindowDriver<QMessageBox>>([this](QMessageBox& box) {
+                messages.push_back({box.text(), box.icon(), box.windowTitle()});
+                box.button(QMessageBox::Ok)->click();
+            }));
     }
 
     QString defaultFolder() const
@@ -92,7 +83,7 @@ public:
 
     FolderTree tree;
     VolumeSource volumes;
-    QTimer watchdog;
+    std::vector<std::unique_ptr<test::ModalWindowDriver<QMessageBox>>> messageAnswers;
     std::vector<SeenMessage> messages;
 };
 
@@ -129,7 +120,8 @@ TEST_F(VideoConfDialog, WindowHasItsCaptionBorderSizeFontAndControls)
             EXPECT_EQ(control->font(), window->font());
         }
         EXPECT_EQ(ui.Label1->text(),
-            QStringLiteral("Please select the video configuration file - V4L2/GenICam/test pattern."));
+            QStringLiteral(
+                "Please select the video configuration file - V4L2/GenICam/test pattern."));
         EXPECT_EQ(ui.Label2->text(), QStringLiteral("(The capture card is not available)"));
         EXPECT_EQ(ui.chkNotUseCamera->text(),
             QStringLiteral("Camera input is not required.(Will read directly from file)"));

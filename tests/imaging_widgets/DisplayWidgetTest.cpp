@@ -122,26 +122,50 @@ TEST_F(DisplayDrawingTest, DrawingsAfterClearingUseTheCurrentColour)
     expectSameImage(display.composedImage(), expected);
 }
 
-TEST_F(DisplayDrawingTest, SetImageKeepsTheDrawingsOverTheNewImage)
+// The drawings belong to the image they were made on: a new image, of any size, is shown
+// without them, on the screen as well as at image resolution.
+struct NewImageCase {
+    std::string name;
+    ImageData image;
+};
+
+class DisplaySetImageTest : public DisplayDrawingTest,
+                            public ::testing::WithParamInterface<NewImageCase> { };
+
+TEST_P(DisplaySetImageTest, DropsTheDrawings)
 {
+    display.resize(Scene::width, Scene::height);
     scene.drawOn(display);
-    ImageData other = test::greyPattern(Scene::width, Scene::height);
-    for (int y = 0; y < Scene::height; ++y)
-        for (int x = 0; x < Scene::width; ++x)
-            other.row(y)[x] = std::uint8_t(255 - other.row(y)[x]);
-    display.SetImage(MemoryImage(other));
-    expectSameImage(display.composedImage(), scene.expected(other));
+    ASSERT_NO_FATAL_FAILURE(expectSameImage(test::rendered(display), scene.expected()));
+
+    const ImageData& next = GetParam().image;
+    display.SetImage(MemoryImage(next));
+    expectSameImage(display.composedImage(), greyPicture(next));
+    display.resize(next.width(), next.height());
+    expectSameImage(test::rendered(display), greyPicture(next));
+
+    // Later drawings are made on the new image alone.
+    display.DrawObject(0, rectOf(0, 0, 1, 1));
+    QImage expected = greyPicture(next);
+    paintOutline(expected, {0, 0, 1, 1}, bluePixel);
+    expectSameImage(display.composedImage(), expected);
 }
 
-TEST_F(DisplayDrawingTest, DrawingsBeyondASmallerNewImageAreClipped)
+ImageData inverted(ImageData image)
 {
-    scene.drawOn(display);
-    const ImageData small = test::greyPattern(12, 8);
-    display.SetImage(MemoryImage(small));
-    expectSameImage(display.composedImage(), scene.expected(small));
-    display.resize(12, 8);
-    expectSameImage(test::rendered(display), scene.expected(small));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.row(y)[x] = std::uint8_t(255 - image.row(y)[x]);
+    return image;
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, DisplaySetImageTest,
+    ::testing::Values(
+        NewImageCase {"SameImageAgain", test::greyPattern(Scene::width, Scene::height)},
+        NewImageCase {"OtherContent", inverted(test::greyPattern(Scene::width, Scene::height))},
+        NewImageCase {"Smaller", test::greyPattern(12, 8)},
+        NewImageCase {"Larger", test::greyPattern(2 * Scene::width, Scene::height + 5)}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(DisplayDrawingTest, ShowsItsOwnCopyUntilTheNextSetImage)
 {

@@ -2,7 +2,8 @@
 
 #include "imaging/core/MemoryImage.h"
 #include "tests/imaging_widgets/DisplayTestSupport.h"
-#include "tests/imaging_widgets/RegionDialogDriver.h"
+#include "tests/imaging_widgets/RegionDialogInput.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +20,6 @@ using testing::clickButton;
 using testing::dragPixels;
 using testing::dragWidgetPoints;
 using testing::hover;
-using testing::whenRegionDialogOpens;
 
 PixelRect heldBy(const RegionEditor& editor)
 {
@@ -33,14 +33,14 @@ void pressOk(RegionDialog& dialog)
     clickButton(dialog, QDialogButtonBox::Ok);
 }
 
+// What the window's readout shows, as the operator reads it.
 std::string readoutOf(const RegionDialog& dialog)
 {
-    for (const auto* label : dialog.findChildren<QLabel*>())
-        if (label->text().startsWith(QStringLiteral("X1"))
-            || label->text().startsWith(QStringLiteral("No")))
-            return label->text().toStdString();
-    return {};
+    const auto* label = dialog.findChild<QLabel*>(QStringLiteral("readout"));
+    return label && label->isVisible() ? label->text().toStdString() : std::string();
 }
+
+const std::string wholeImageReadout = "Whole image: drag on the image to draw a rectangle";
 
 // A 200 x 100 grey image: small enough to be shown enlarged, so every pixel has widget pixels
 // of its own and a drag can name any pixel.
@@ -52,9 +52,9 @@ protected:
     // Runs one Edit with the operator's actions; gives Edit's result.
     std::int32_t edit(std::function<void(RegionDialog&)> actions)
     {
-        whenRegionDialogOpens(std::move(actions));
         std::int32_t result = -7;
-        editor.Edit(image, result);
+        test::driveModalWindow<RegionDialog>(
+            [&] { editor.Edit(image, result); }, std::move(actions));
         return result;
     }
 };
@@ -93,7 +93,6 @@ INSTANTIATE_TEST_SUITE_P(Drags, RegionEditorDrawing,
     ::testing::Values(DragCase {"DownRight", {10, 20}, {110, 70}, {10, 20, 110, 70}},
         DragCase {"UpLeft", {110, 70}, {10, 20}, {110, 70, 10, 20}},
         DragCase {"UpRight", {10, 70}, {110, 20}, {10, 70, 110, 20}},
-        DragCase {"OnePixel", {5, 5}, {5, 5}, {5, 5, 5, 5}},
         DragCase {"ImageCorners", {0, 0}, {199, 99}, {0, 0, 199, 99}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -117,11 +116,113 @@ TEST_F(RegionEditorTest, FractionalPointerPositionBelongsToThePixelItLiesIn)
     edit([](RegionDialog& dialog) {
         RegionCanvas& canvas = *dialog.canvas();
         const QPointF at = QPointF(canvas.pointOf(11, 21)) - QPointF(0.4, 0.4);
+        const QPointF end = canvas.pointOf(30, 40);
         testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        pressOk(dialog);
+    });
+    EXPECT_EQ(heldBy(editor), (PixelRect {10, 20, 30, 40}));
+}
+
+// A drag that comes back to where it began, once it has gone the drag distance, draws the one
+// pixel under it.
+TEST_F(RegionEditorTest, DragOutAndBackDrawsOnePixel)
+{
+    editor.SetRect(rectOf(-1, -1, -1, -1));
+    edit([](RegionDialog& dialog) {
+        RegionCanvas& canvas = *dialog.canvas();
+        const QPoint at = canvas.pointOf(5, 5);
+        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        testing::sendMouse(
+            canvas, QEvent::MouseMove, canvas.pointOf(60, 60), Qt::NoButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
         testing::sendMouse(canvas, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         pressOk(dialog);
     });
-    EXPECT_EQ(heldBy(editor), (PixelRect {10, 20, 10, 20}));
+    EXPECT_EQ(heldBy(editor), (PixelRect {5, 5, 5, 5}));
+}
+
+// A press that the pointer leaves by less than the platform's drag distance is a stray click:
+// whatever it starts on (nothing, the outside of the rectangle, its inside, an edge), the
+// window holds what it held.
+struct StrayCase {
+    const char* name;
+    QelRect held;
+    QPoint pressed; // image pixel
+    int moved; // widget pixels to the right, and down when `diagonal`
+    bool diagonal;
+};
+
+class RegionEditorStrayClick : public RegionEditorTest,
+                               public ::testing::WithParamInterface<StrayCase> { };
+
+TEST_P(RegionEditorStrayClick, ChangesNothing)
+{
+    const StrayCase& row = GetParam();
+    editor.SetRect(row.held);
+    const int reach = QApplication::startDragDistance();
+    ASSERT_GE(reach, 2);
+    std::string before;
+    std::string after;
+    std::optional<PixelRect> shownAfter;
+    std::optional<PixelRect> shownBefore;
+    edit([&](RegionDialog& dialog) {
+        RegionCanvas& canvas = *dialog.canvas();
+        before = readoutOf(dialog);
+        shownBefore = canvas.region();
+        const QPoint at = canvas.pointOf(row.pressed.x(), row.pressed.y());
+        const int moved = row.moved < 0 ? reach - 1 : row.moved;
+        // Diagonally the drag distance is counted along both axes (Manhattan length).
+        const QPoint end
+            = at + (row.diagonal ? QPoint(moved / 2, moved - moved / 2) : QPoint(moved, 0));
+        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        shownAfter = canvas.region();
+        after = readoutOf(dialog);
+        pressOk(dialog);
+    });
+    EXPECT_EQ(shownAfter, shownBefore);
+    EXPECT_EQ(after, before);
+    QelRect written;
+    editor.GetRect(written);
+    EXPECT_EQ(written.X1(), row.held.X1());
+    EXPECT_EQ(written.Y1(), row.held.Y1());
+    EXPECT_EQ(written.X2(), row.held.X2());
+    EXPECT_EQ(written.Y2(), row.held.Y2());
+}
+
+// moved -1: one widget pixel short of the drag distance.
+INSTANTIATE_TEST_SUITE_P(Clicks, RegionEditorStrayClick,
+    ::testing::Values(StrayCase {"OnNothing", rectOf(-1, -1, -1, -1), {50, 50}, 0, false},
+        StrayCase {"OutsideTheRectangle", rectOf(10, 20, 110, 70), {150, 80}, 0, false},
+        StrayCase {"InsideTheRectangle", rectOf(10, 20, 110, 70), {60, 45}, 0, false},
+        StrayCase {"OnAnEdge", rectOf(10, 20, 110, 70), {110, 45}, 0, false},
+        StrayCase {"ShortDragOutside", rectOf(10, 20, 110, 70), {150, 80}, -1, false},
+        StrayCase {"ShortDragInside", rectOf(10, 20, 110, 70), {60, 45}, -1, false},
+        StrayCase {"ShortDiagonalDragOnACorner", rectOf(10, 20, 110, 70), {110, 70}, -1, true},
+        StrayCase {
+            "ClickBesideAnAreaOutsideTheImage", rectOf(300, 10, 400, 20), {50, 50}, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The drag distance itself is enough: the drag starts and draws from the press point.
+TEST_F(RegionEditorTest, DragOfTheDragDistanceDraws)
+{
+    editor.SetRect(rectOf(10, 20, 110, 70));
+    PixelRect expected;
+    edit([&](RegionDialog& dialog) {
+        RegionCanvas& canvas = *dialog.canvas();
+        const QPoint at = canvas.pointOf(150, 80);
+        const QPoint end = at + QPoint(QApplication::startDragDistance(), 0);
+        expected = {150, 80, canvas.fit().x.pixelAt(end.x()), 80};
+        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        testing::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        pressOk(dialog);
+    });
+    EXPECT_GT(expected.x2, 150);
+    EXPECT_EQ(heldBy(editor), expected);
 }
 
 struct ChangeCase {
@@ -280,7 +381,7 @@ TEST_F(RegionEditorTest, StartsWithoutARectangleFromAllMinusOne)
         pressOk(dialog);
     });
     EXPECT_TRUE(shownNone);
-    EXPECT_EQ(readout, "No rectangle: drag on the image to draw one");
+    EXPECT_EQ(readout, wholeImageReadout);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(editor.RegionState(), 0); // accepting nothing still holds nothing
     QelRect written = rectOf(5, 5, 5, 5);
@@ -288,10 +389,128 @@ TEST_F(RegionEditorTest, StartsWithoutARectangleFromAllMinusOne)
     EXPECT_TRUE(written.isWholeImage());
 }
 
+// The area chosen on a larger image, shown on a smaller one: the readout says where it is,
+// and OK keeps it, since the operator was told.
+TEST_F(RegionEditorTest, AreaOutsideASmallerImageIsNamedAndKeptByOk)
+{
+    image.data() = ImageData(160, 120, 8);
+    editor.SetRect(rectOf(200, 150, 400, 300));
+    std::string readout;
+    const auto result = edit([&](RegionDialog& dialog) {
+        EXPECT_FALSE(dialog.canvas()->region().has_value());
+        readout = readoutOf(dialog);
+        pressOk(dialog);
+    });
+    EXPECT_EQ(
+        readout, "The area (200, 150)\u2013(400, 300) lies outside this 160 \u00d7 120 image");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(editor.RegionState(), 1);
+    EXPECT_EQ(heldBy(editor), (PixelRect {200, 150, 400, 300}));
+}
+
+// The way back to the whole image: the button or the Delete key, wherever the keyboard is.
+struct WholeImageCase {
+    const char* name;
+    QelRect held;
+    std::function<void(RegionDialog&)> choose;
+};
+
+class RegionEditorWholeImage : public RegionEditorTest,
+                               public ::testing::WithParamInterface<WholeImageCase> { };
+
+TEST_P(RegionEditorWholeImage, GivesAllFourCoordinatesMinusOneWithRegionStateOne)
+{
+    image.data() = ImageData(160, 120, 8);
+    editor.SetRect(GetParam().held);
+    std::string readout;
+    bool rectangleShown = true;
+    const auto result = edit([&](RegionDialog& dialog) {
+        GetParam().choose(dialog);
+        readout = readoutOf(dialog);
+        rectangleShown = dialog.canvas()->region().has_value();
+        QTest::keyClick(dialog.canvas(), Qt::Key_Return);
+    });
+    EXPECT_EQ(readout, wholeImageReadout);
+    EXPECT_FALSE(rectangleShown);
+    EXPECT_EQ(result, 1) << "Enter still presses OK";
+    EXPECT_EQ(editor.RegionState(), 1);
+    QelRect written = rectOf(5, 5, 5, 5);
+    editor.GetRect(written);
+    EXPECT_TRUE(written.isWholeImage());
+
+    // The next Edit starts from the whole image.
+    std::string next;
+    edit([&](RegionDialog& dialog) {
+        next = readoutOf(dialog);
+        rectangleShown = dialog.canvas()->region().has_value();
+        dialog.reject();
+    });
+    EXPECT_EQ(next, wholeImageReadout);
+    EXPECT_FALSE(rectangleShown);
+    EXPECT_EQ(editor.RegionState(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RegionEditorWholeImage,
+    ::testing::Values(
+        WholeImageCase {"ButtonFromARectangle", rectOf(10, 20, 110, 70),
+            [](RegionDialog& d) { QTest::mouseClick(d.wholeImageButton(), Qt::LeftButton); }},
+        WholeImageCase {"ButtonFromAnAreaOutside", rectOf(200, 150, 400, 300),
+            [](RegionDialog& d) { QTest::mouseClick(d.wholeImageButton(), Qt::LeftButton); }},
+        WholeImageCase {"ButtonMnemonic", rectOf(10, 20, 110, 70),
+            [](RegionDialog& d) {
+                // A mnemonic clicks its button after a short animation.
+                QTest::keyClick(d.canvas(), Qt::Key_W, Qt::AltModifier);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !d.canvas()->region(); }, 2000));
+                EXPECT_EQ(d.focusWidget(), d.canvas());
+            }},
+        WholeImageCase {"DeleteOnThePicture", rectOf(10, 20, 110, 70),
+            [](RegionDialog& d) { QTest::keyClick(d.canvas(), Qt::Key_Delete); }},
+        WholeImageCase {"DeleteFromNothingHeld", rectOf(-1, -1, -1, -1),
+            [](RegionDialog& d) { QTest::keyClick(d.canvas(), Qt::Key_Delete); }},
+        WholeImageCase {"DeleteAfterDrawing", rectOf(-1, -1, -1, -1),
+            [](RegionDialog& d) {
+                dragPixels(*d.canvas(), {10, 10}, {100, 100});
+                ASSERT_TRUE(d.canvas()->region().has_value());
+                QTest::keyClick(d.canvas(), Qt::Key_Delete);
+            }},
+        WholeImageCase {"DeleteWithTheKeyboardOnOk", rectOf(10, 20, 110, 70),
+            [](RegionDialog& d) {
+                QPushButton* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                ok->setFocus();
+                QTest::keyClick(ok, Qt::Key_Delete);
+                d.canvas()->setFocus();
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After choosing the whole image the operator may still draw: the drawing wins, and Cancel
+// keeps what was held before either.
+TEST_F(RegionEditorTest, DrawingAfterWholeImageTakesItBack)
+{
+    editor.SetRect(rectOf(10, 20, 110, 70));
+    std::string readout;
+    edit([&](RegionDialog& dialog) {
+        QTest::mouseClick(dialog.wholeImageButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.focusWidget(), dialog.canvas()) << "the keys stay with the picture";
+        dragPixels(*dialog.canvas(), {20, 30}, {40, 50});
+        readout = readoutOf(dialog);
+        pressOk(dialog);
+    });
+    EXPECT_EQ(readout, "X1 = 20, Y1 = 30, X2 = 40, Y2 = 50, 21 x 21 pixels");
+    EXPECT_EQ(heldBy(editor), (PixelRect {20, 30, 40, 50}));
+
+    const auto result = edit([](RegionDialog& dialog) {
+        QTest::keyClick(dialog.canvas(), Qt::Key_Delete);
+        QTest::keyClick(dialog.canvas(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(heldBy(editor), (PixelRect {20, 30, 40, 50}));
+}
+
 struct StoredCase {
     const char* name;
     QelRect stored;
     std::optional<PixelRect> shown; // on the 200 x 100 image
+    std::string readout;
 };
 
 class RegionEditorShowing : public RegionEditorTest,
@@ -301,22 +520,34 @@ TEST_P(RegionEditorShowing, SetRectShowsTheStoredAreaAsItCoversThisImage)
 {
     editor.SetRect(GetParam().stored);
     std::optional<PixelRect> shown;
+    std::string readout;
     edit([&](RegionDialog& dialog) {
         shown = dialog.canvas()->region();
+        readout = readoutOf(dialog);
         dialog.reject();
     });
     EXPECT_EQ(shown, GetParam().shown);
+    EXPECT_EQ(readout, GetParam().readout);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, RegionEditorShowing,
-    ::testing::Values(StoredCase {"InOrder", rectOf(10, 20, 110, 70), PixelRect {10, 20, 110, 70}},
-        StoredCase {"Reversed", rectOf(110, 70, 10, 20), PixelRect {110, 70, 10, 20}},
+    ::testing::Values(StoredCase {"InOrder", rectOf(10, 20, 110, 70), PixelRect {10, 20, 110, 70},
+                          "X1 = 10, Y1 = 20, X2 = 110, Y2 = 70, 101 x 51 pixels"},
+        StoredCase {"Reversed", rectOf(110, 70, 10, 20), PixelRect {110, 70, 10, 20},
+            "X1 = 110, Y1 = 70, X2 = 10, Y2 = 20, 101 x 51 pixels"},
         // chosen on a larger image: clipped to this one
-        StoredCase {
-            "LargerThanTheImage", rectOf(150, 50, 4000, 3000), PixelRect {150, 50, 199, 99}},
+        StoredCase {"LargerThanTheImage", rectOf(150, 50, 4000, 3000), PixelRect {150, 50, 199, 99},
+            "X1 = 150, Y1 = 50, X2 = 199, Y2 = 99, 50 x 50 pixels"},
         // fractions: the pixels whose centres lie inside
-        StoredCase {"Fractions", rectOf(9.5, 20.2, 109.9, 70.5), PixelRect {10, 21, 109, 70}},
-        StoredCase {"OutsideTheImage", rectOf(300, 10, 400, 20), std::nullopt}),
+        StoredCase {"Fractions", rectOf(9.5, 20.2, 109.9, 70.5), PixelRect {10, 21, 109, 70},
+            "X1 = 10, Y1 = 21, X2 = 109, Y2 = 70, 100 x 50 pixels"},
+        StoredCase {"OutsideTheImage", rectOf(300, 10, 400, 20), std::nullopt,
+            "The area (300, 10)\u2013(400, 20) lies outside this 200 \u00d7 100 image"},
+        StoredCase {"OutsideWithFractions", rectOf(250.5, -30, 210.25, -3.5), std::nullopt,
+            "The area (250.5, -30)\u2013(210.25, -3.5) lies outside this 200 \u00d7 100 image"},
+        StoredCase {"BetweenPixelCentres", rectOf(10.2, 20.2, 10.8, 20.8), std::nullopt,
+            "The area (10.2, 20.2)\u2013(10.8, 20.8) covers no pixel of this 200 \u00d7 100 image"},
+        StoredCase {"Nothing", rectOf(-1, -1, -1, -1), std::nullopt, wholeImageReadout}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegionEditorTest, ShowsItselfModallyOverTheOwnerWindow)
@@ -375,20 +606,21 @@ TEST_P(RegionEditorSizes, DragsPastThePictureReachEveryBorder)
     editor.SetRect(rectOf(-1, -1, -1, -1));
     std::optional<PixelRect> afterFirstDrag;
     PixelRect expectedAfterFirst;
-    whenRegionDialogOpens([&](RegionDialog& dialog) {
-        RegionCanvas& canvas = *dialog.canvas();
-        const ImageFit fit = canvas.fit();
-        const QPoint middle(fit.x.offset + fit.x.shownSize / 2, fit.y.offset + fit.y.shownSize / 2);
-        const int pressedColumn = fit.x.pixelAt(middle.x());
-        const int pressedRow = fit.y.pixelAt(middle.y());
-        expectedAfterFirst = {pressedColumn, pressedRow, image.Width() - 1, image.Height() - 1};
-        dragWidgetPoints(canvas, middle, QPoint(canvas.width() + 20, canvas.height() + 20));
-        afterFirstDrag = canvas.region();
-        dragWidgetPoints(canvas, middle, QPoint(-20, -20)); // the top-left corner, or a move
-        pressOk(dialog);
-    });
     std::int32_t result = 0;
-    editor.Edit(image, result);
+    test::driveModalWindow<RegionDialog>([&] { editor.Edit(image, result); },
+        [&](RegionDialog& dialog) {
+            RegionCanvas& canvas = *dialog.canvas();
+            const ImageFit fit = canvas.fit();
+            const QPoint middle(
+                fit.x.offset + fit.x.shownSize / 2, fit.y.offset + fit.y.shownSize / 2);
+            const int pressedColumn = fit.x.pixelAt(middle.x());
+            const int pressedRow = fit.y.pixelAt(middle.y());
+            expectedAfterFirst = {pressedColumn, pressedRow, image.Width() - 1, image.Height() - 1};
+            dragWidgetPoints(canvas, middle, QPoint(canvas.width() + 20, canvas.height() + 20));
+            afterFirstDrag = canvas.region();
+            dragWidgetPoints(canvas, middle, QPoint(-20, -20)); // the top-left corner, or a move
+            pressOk(dialog);
+        });
     EXPECT_EQ(afterFirstDrag, expectedAfterFirst);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(heldBy(editor), (PixelRect {0, 0, row.width - 1, row.height - 1}));

@@ -1,51 +1,18 @@
 #pragma once
 
-// Plays the operator of the region editor's modal window: the test arranges what to do before
-// it calls Edit, and the actions run from the window's own event loop once it is open.
+// The operator's pointer and buttons in the region editor's window, as the platform delivers
+// them. The window itself is driven with tests/support/ModalWindowDriver.h.
 
 #include "imaging/widgets/RegionCanvas.h"
 #include "imaging/widgets/RegionDialog.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace qel::testing {
-
-// Runs `actions` on the next RegionDialog that opens modally. A dialog the actions leave open
-// is cancelled and the test fails, so a faulty test never hangs in the modal loop.
-inline void whenRegionDialogOpens(std::function<void(RegionDialog&)> actions)
-{
-    auto* timer = new QTimer(qApp);
-    const QDeadlineTimer deadline(5000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, actions] {
-        auto* dialog = qobject_cast<RegionDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (deadline.hasExpired()) {
-                ADD_FAILURE() << "no region dialog opened";
-                timer->deleteLater();
-                timer->stop();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        actions(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog was left open";
-            dialog->reject();
-        }
-    });
-    timer->start(5);
-}
 
 // One mouse event as the platform would deliver it. QTest's own mouse functions take the point
 // (0, 0) to mean the widget's centre and move the platform cursor for a move without a button,
