@@ -25,32 +25,45 @@ QString firstImageFailedMessage()
 
 constexpr std::chrono::milliseconds cameraSettleTime {350};
 
+// The camera's reason for the failure that the next GetLastError reports: read first, since
+// GetLastError starts afresh. Empty when the camera gives none, or when asking fails.
+QString reasonOf(const QelVideo& camera)
+{
+    QString reason;
+    resumeOnError([&] { reason = QString::fromStdString(camera.lastReason()); });
+    return reason;
+}
+
 } // namespace
 
 // Runs inside the start-up sequence, so each step is skipped on failure and the next one runs;
-// a skipped GetLastError leaves the code as it was (0 before the first check).
+// a skipped GetLastError leaves the code as it was (0 before the first check). Each message
+// carries the camera's reason under its text, for an operator who never sees standard error.
 void frmMain::startCamera()
 {
     std::int32_t errorCode = 0;
-    resumeOnError([&] { QelVideo1.ConfigFile(strVideoConfFile.toStdString()); });
-    resumeOnError([&] { QelVideo1.Open(); });
-    resumeOnError([&] { QelVideo1.GetLastError(errorCode); });
-    if (errorCode != 0) {
+    QString reason;
+    auto tellFailure = [&](const QString& prompt) {
         resumeOnError([&] {
             m_surroundings.messages->message(
-                openFailedMessage(), MessageIcon::Exclamation, QStringLiteral("Error"));
+                prompt, MessageIcon::Exclamation, QStringLiteral("Error"), reason);
         });
+    };
+    resumeOnError([&] { QelVideo1.ConfigFile(strVideoConfFile.toStdString()); });
+    resumeOnError([&] { QelVideo1.Open(); });
+    reason = reasonOf(QelVideo1);
+    resumeOnError([&] { QelVideo1.GetLastError(errorCode); });
+    if (errorCode != 0) {
+        tellFailure(openFailedMessage());
         return;
     }
     resumeOnError([&] { m_surroundings.sleep(cameraSettleTime); });
     resumeOnError([&] { QelVideo1.PrepareImage(QelImageOrg); });
     resumeOnError([&] { QelVideo1.Grab(QelImageOrg); });
+    reason = reasonOf(QelVideo1);
     resumeOnError([&] { QelVideo1.GetLastError(errorCode); });
     if (errorCode != 0) {
-        resumeOnError([&] {
-            m_surroundings.messages->message(
-                firstImageFailedMessage(), MessageIcon::Exclamation, QStringLiteral("Error"));
-        });
+        tellFailure(firstImageFailedMessage());
         return;
     }
     resumeOnError([&] { blnVideoActive = true; });

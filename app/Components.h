@@ -37,9 +37,11 @@ struct Components {
 };
 
 // The dialogs and the few platform services the commands use. A null dialog stands for a
-// dialog that is not there: the command steps that need it are left out.
+// dialog that is not there: the command steps that need it are left out. The operator is
+// never null: unless one is given, no one is there to see the messages and they go nowhere
+// (frmMain puts the silent one back in place of a null it is handed).
 struct Surroundings {
-    std::unique_ptr<Operator> messages;
+    std::unique_ptr<Operator> messages = std::make_unique<SilentOperator>();
     std::unique_ptr<FileLoadDialog> fileLoad;
     std::unique_ptr<FileSaveDialog> fileSave;
     std::unique_ptr<VideoConfDialog> videoConf;

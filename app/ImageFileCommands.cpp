@@ -9,12 +9,9 @@ namespace qel {
 namespace {
 
 // A message that fails to show is skipped like any other failing step.
-void tell(Operator* messages, const QString& prompt, MessageIcon icon, const QString& title)
+void tell(Operator& messages, const QString& prompt, MessageIcon icon, const QString& title)
 {
-    resumeOnError([&] {
-        if (messages)
-            messages->message(prompt, icon, title);
-    });
+    resumeOnError([&] { messages.message(prompt, icon, title); });
 }
 
 // The component's last error code; 0 when the query itself fails.
@@ -36,7 +33,7 @@ void frmMain::cmdLoadImage_Click()
     FileLoadDialog* dialog = m_surroundings.fileLoad.get();
     if (!dialog)
         return;
-    Operator* messages = m_surroundings.messages.get();
+    Operator& messages = *m_surroundings.messages;
 
     QString path;
     resumeOnError([&] { dialog->strPattern(QStringLiteral("*.bmp")); });
@@ -91,7 +88,7 @@ void frmMain::cmdSaveImage_Click()
     resumeOnError([&] { QelFileAccess1.SaveImage(QelImageOrg); });
     const std::int32_t errorCode = lastErrorOf(QelFileAccess1);
     if (errorCode != 0)
-        tell(m_surroundings.messages.get(),
+        tell(*m_surroundings.messages,
             QStringLiteral("Preservation went wrong.(ErrCode=") + QString::number(errorCode) + u')',
             MessageIcon::Exclamation, QStringLiteral("Preservation failure"));
 }

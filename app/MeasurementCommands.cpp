@@ -18,7 +18,7 @@ namespace {
 // box and the result box.
 class WindowFrontEnd final : public MeasurementFrontEnd {
 public:
-    WindowFrontEnd(frmMainControls& ui, Operator* messages)
+    WindowFrontEnd(frmMainControls& ui, Operator& messages)
         : m_ui(ui)
         , m_messages(messages)
     {
@@ -26,9 +26,7 @@ public:
 
     void message(const MeasurementMessage& message) override
     {
-        if (!m_messages)
-            return; // no one to show it to: the run ends all the same
-        m_messages->message(QString::fromStdString(message.prompt),
+        m_messages.message(QString::fromStdString(message.prompt),
             message.exclamation ? MessageIcon::Exclamation : MessageIcon::None,
             QString::fromStdString(message.title));
     }
@@ -43,7 +41,7 @@ public:
 
 private:
     frmMainControls& m_ui;
-    Operator* m_messages;
+    Operator& m_messages;
 };
 
 } // namespace
@@ -73,7 +71,7 @@ void frmMain::cmdExecute_Click()
 
     MeasurementComponents components {QelDisplayEx1, QelImageOrg, QelImageBin, QelChangeImage1,
         QelBlob1, QelPerformanceCounter1, m_components.newBlobResults};
-    WindowFrontEnd frontEnd(ui, m_surroundings.messages.get());
+    WindowFrontEnd frontEnd(ui, *m_surroundings.messages);
     runMeasurement(inputs, *rectProcessArea, components, frontEnd);
 }
 

@@ -19,9 +19,8 @@ void frmMain::cmdApplyBinLevel_Click()
         if (QelImageOrg.BitsPerPixel() == 8) {
             QelChangeImage1.Binarize(QelImageOrg, QelImageBin, threshold.value);
         } else {
-            if (m_surroundings.messages)
-                m_surroundings.messages->message(QStringLiteral("It is not a 8-bit gray image."),
-                    MessageIcon::None, applicationTitle());
+            m_surroundings.messages->message(QStringLiteral("It is not a 8-bit gray image."),
+                MessageIcon::None, applicationTitle());
             QelImageOrg.CopyTo(QelImageBin);
         }
         QelDisplayEx1.SetImage(QelImageBin);

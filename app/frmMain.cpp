@@ -2,7 +2,9 @@
 
 #include "app/ArrangeIcons.h"
 #include "app/NumericKeyFilter.h"
+#include "common/CaptionFit.h"
 #include "common/ControlFont.h"
+#include "common/FrameBox.h"
 #include "common/ResumeOnError.h"
 
 #include <QCheckBox>
@@ -72,9 +74,11 @@ QPushButton* commandButton(const QString& caption, QWidget* container)
     return button;
 }
 
+// The border at half the caption's height, where the design has it: the top rows of Frame3
+// sit just below the caption.
 QGroupBox* frame(const QString& caption, QWidget* container)
 {
-    return withControlFont(new QGroupBox(caption, container));
+    return withControlFont(new FrameBox(caption, container));
 }
 
 // Labels keep to the top of their area, as the design's labels do; Label2 wraps onto its
@@ -157,6 +161,8 @@ frmMain::frmMain(Components components, Surroundings surroundings, QWidget* pare
     connectCommands();
 
     QelROI1.setOwnerWindow(this);
+    if (!m_surroundings.messages)
+        m_surroundings.messages = std::make_unique<SilentOperator>();
     if (auto* box = dynamic_cast<MessageBoxOperator*>(m_surroundings.messages.get()))
         box->setParent(this);
 }
@@ -224,6 +230,11 @@ void frmMain::createControls()
     ui.txtResult = withControlFont(new ResultTextBox(this));
     ui.txtResult->setText(QStringLiteral("Text1"));
     place(ui.txtResult, 3600, 7620, 7935, 1815);
+
+    // In the stand-in font "Select Process Area" is wider than the room its button's style
+    // leaves (99 pixels against 95); such a caption is narrowed, on its own button alone.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        narrowCaptionToFit(*button);
 
     auto* keyFilter = new NumericKeyFilter(this);
     for (QLineEdit* box : {ui.txtBinLevel, ui.txtDivideNum, ui.txtMaxSize, ui.txtMinSize})

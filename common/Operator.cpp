@@ -7,9 +7,16 @@ namespace qel {
 
 void MessageBoxOperator::message(const QString& prompt, MessageIcon icon, const QString& title)
 {
+    message(prompt, icon, title, QString());
+}
+
+void MessageBoxOperator::message(
+    const QString& prompt, MessageIcon icon, const QString& title, const QString& informativeText)
+{
     QWidget* parent = m_parent ? m_parent : QApplication::activeWindow();
     QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    title, prompt, QMessageBox::Ok, parent);
+        title, prompt, QMessageBox::Ok, parent);
+    box.setInformativeText(informativeText);
     box.exec();
 }
 

@@ -19,7 +19,24 @@ enum class MessageIcon { None, Exclamation };
 class Operator {
 public:
     virtual ~Operator() = default;
+    // Shows the prompt with its icon and title; returns when the operator has closed the box.
     virtual void message(const QString& prompt, MessageIcon icon, const QString& title) = 0;
+    // The same, with an informative text (the why behind a failure) under the prompt, in the
+    // box itself rather than behind a details button; an empty one adds nothing. An operator
+    // who has no place for it is shown the prompt alone.
+    virtual void message(const QString& prompt, MessageIcon icon, const QString& title,
+        const QString& /*informativeText*/)
+    {
+        message(prompt, icon, title);
+    }
+};
+
+// An operator who is shown nothing: every message returns at once. It stands where no one is
+// there to see a message, so that no caller has to ask whether someone is.
+class SilentOperator final : public Operator {
+public:
+    using Operator::message;
+    void message(const QString&, MessageIcon, const QString&) override { }
 };
 
 // Shows each message as a QMessageBox over a parent window (null: over the active window).
@@ -31,6 +48,8 @@ public:
     }
     void setParent(QWidget* parent) { m_parent = parent; }
     void message(const QString& prompt, MessageIcon icon, const QString& title) override;
+    void message(const QString& prompt, MessageIcon icon, const QString& title,
+        const QString& informativeText) override;
 
 private:
     QWidget* m_parent;

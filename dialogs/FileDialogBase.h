@@ -136,8 +136,7 @@ protected:
     void finishLoad(PathDialogWindow& window)
     {
         ControlSet& c = m_controls;
-        keepListsInStep(*c.drvFile, *c.dirFile, *c.filFile, m_messages,
-            {MessageIcon::None, applicationTitle()});
+        keepListsInStep(*c.drvFile, *c.dirFile, *c.filFile, m_messages, plainFailureNotice());
         QObject::connect(c.cmdOK, &QPushButton::clicked, &window,
             [this] { runHandler("OK", [this] { cmdOK_Click(); }); });
         QObject::connect(c.cmdCancel, &QPushButton::clicked, &window,

@@ -35,6 +35,11 @@ void keepListsInStep(DriveList& drive, FolderList& folder, FileList& files, Oper
         &drive, &DriveList::driveChanged, &folder, [&drive, &folder, &messages, notice] {
             runHandler("Drive change", [&] { followDriveChange(drive, folder, messages, notice); });
         });
+    showFolderOpenFailures(folder, messages, notice);
+}
+
+void showFolderOpenFailures(FolderList& folder, Operator& messages, const ListFailureNotice& notice)
+{
     QObject::connect(
         &folder, &FolderList::openFailed, &folder, [&messages, notice](const PlatformError& error) {
             runHandler("Folder open",

@@ -15,6 +15,13 @@ struct ListFailureNotice {
     QString title;
 };
 
+// How the file dialogs show a failure of their lists, and every dialog a folder that cannot
+// be opened: no icon, the application's title.
+inline ListFailureNotice plainFailureNotice()
+{
+    return {MessageIcon::None, applicationTitle()};
+}
+
 // The folder, then a separator unless the folder already ends in one (a root folder), then
 // the name.
 QString joinPath(const QString& folder, const QString& name);
@@ -32,6 +39,11 @@ QString describeFailure(const PlatformError& error);
 // The connections live as long as the lists; messages must outlive them.
 void keepListsInStep(DriveList& drive, FolderList& folder, FileList& files, Operator& messages,
     const ListFailureNotice& notice);
+
+// Shows each folder the operator opens in the folder list but that cannot be listed; the list
+// stays where it was. keepListsInStep connects it too. messages must outlive the list.
+void showFolderOpenFailures(
+    FolderList& folder, Operator& messages, const ListFailureNotice& notice);
 
 // The drive-change handler on its own, as keepListsInStep connects it.
 void followDriveChange(

@@ -116,6 +116,9 @@ void frmSelectVideoConfFile::buildWindow()
         [this] { runHandler("Folder change", [this] { dirConfFile_Change(); }); });
     QObject::connect(ui.drvConfFile, &DriveList::driveChanged, window,
         [this] { runHandler("Drive change", [this] { drvConfFile_Change(); }); });
+    // A folder the operator opens but that cannot be listed is told as the file dialogs tell
+    // it; the lists stay where they were.
+    showFolderOpenFailures(*ui.dirConfFile, *m_messages, plainFailureNotice());
     QObject::connect(ui.cmdOK, &QPushButton::clicked, window,
         [this] { runHandler("OK click", [this] { cmdOK_Click(); }); });
 }

@@ -22,6 +22,14 @@ public:
     virtual void Grab(QelImage& image) = 0;
     // 0 when the calls since the previous check succeeded, else the failure's code.
     virtual void GetLastError(std::int32_t& code) = 0;
+    // Why the failure that the next GetLastError reports happened, in words an operator can
+    // act on (no device, a missing element, the configuration file's line); empty when there
+    // is no failure or the camera gives no reasons. GetLastError starts the next period.
+    virtual const std::string& lastReason() const
+    {
+        static const std::string none;
+        return none;
+    }
 };
 
 } // namespace qel

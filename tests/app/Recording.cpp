@@ -174,6 +174,14 @@ void RecordingVideo::GetLastError(std::int32_t& code)
         code = errorCodes.front();
         errorCodes.pop_front();
     }
+    if (!reasons.empty())
+        reasons.pop_front();
+}
+
+const std::string& RecordingVideo::lastReason() const
+{
+    static const std::string none;
+    return reasons.empty() ? none : reasons.front();
 }
 
 // --- file access
@@ -317,10 +325,16 @@ void RecordingROI::GetRect(QelRect& value) const
 
 void RecordingOperator::message(const QString& prompt, MessageIcon icon, const QString& title)
 {
-    messages.push_back({prompt, icon, title});
+    message(prompt, icon, title, QString());
+}
+
+void RecordingOperator::message(
+    const QString& prompt, MessageIcon icon, const QString& title, const QString& informativeText)
+{
+    messages.push_back({prompt, icon, title, informativeText});
     m_log.add("message(" + prompt.toStdString() + "|"
-              + (icon == MessageIcon::Exclamation ? "exclamation" : "none") + "|"
-              + title.toStdString() + ")");
+        + (icon == MessageIcon::Exclamation ? "exclamation" : "none") + "|" + title.toStdString()
+        + (informativeText.isEmpty() ? "" : "|" + informativeText.toStdString()) + ")");
 }
 
 void RecordingFileLoadDialog::strPattern(const QString& pattern)
@@ -437,7 +451,8 @@ RecordingWorkstation::RecordingWorkstation(Options options)
     };
 
     Surroundings surroundings;
-    surroundings.messages = make(messages, std::make_unique<RecordingOperator>(log));
+    if (options.withOperator)
+        surroundings.messages = make(messages, std::make_unique<RecordingOperator>(log));
     surroundings.fileLoad = make(fileLoad, std::make_unique<RecordingFileLoadDialog>(log));
     surroundings.fileSave = make(fileSave, std::make_unique<RecordingFileSaveDialog>(log));
     if (options.withVideoDialog)

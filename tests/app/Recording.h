@@ -6,7 +6,8 @@
 // (throw) by naming it in CallLog::failing, and each stand-in answers with values a test sets.
 //
 // Call texts: a property read "QelImageOrg.BitsPerPixel", a write "QelBlob1.MinArea=5", a
-// method "QelBlob1.Execute(QelImageBin)", a message "message(prompt|exclamation|Error)".
+// method "QelBlob1.Execute(QelImageBin)", a message "message(prompt|exclamation|Error)" (with
+// an informative text "message(prompt|exclamation|Error|text)").
 
 #include "app/frmMain.h"
 #include "imaging/core/MemoryImage.h"
@@ -94,8 +95,12 @@ public:
     void PrepareImage(QelImage& image) override;
     void Grab(QelImage& image) override;
     void GetLastError(std::int32_t& code) override;
+    // The front of `reasons`, which GetLastError then drops with its code; not logged, since
+    // it is no call the camera's contract orders.
+    const std::string& lastReason() const override;
 
     std::deque<std::int32_t> errorCodes;           // answers of GetLastError in turn, then 0
+    std::deque<std::string> reasons;               // the reasons behind those answers
     std::function<void(QelImage&)> onGrab;         // fills the image, when set
 
 private:
@@ -200,6 +205,7 @@ struct Message {
     QString prompt;
     MessageIcon icon;
     QString title;
+    QString informativeText;
 };
 
 class RecordingOperator final : public Operator {
@@ -209,6 +215,8 @@ public:
     {
     }
     void message(const QString& prompt, MessageIcon icon, const QString& title) override;
+    void message(const QString& prompt, MessageIcon icon, const QString& title,
+        const QString& informativeText) override;
 
     std::vector<Message> messages;
 
@@ -286,6 +294,7 @@ private:
 struct RecordingWorkstation {
     struct Options {
         bool withVideoDialog = true; // false: as if the video dialog were not there
+        bool withOperator = true;    // false: the surroundings' own operator, who sees nothing
     };
 
     RecordingWorkstation();

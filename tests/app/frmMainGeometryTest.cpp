@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,11 +118,26 @@ TEST_P(frmMainDesignedPlace, IsTheDesignsInPixels)
 INSTANTIATE_TEST_SUITE_P(EveryControl, frmMainDesignedPlace, ::testing::ValuesIn(designedPlaces()),
     [](const auto& info) { return info.param.name; });
 
-TEST(frmMainDesignLengths, AreWholePixels)
+// The design's table holds every control the window and its frames hold, and nothing else: a
+// control made twice (one hidden under the other) or one the table leaves out would go
+// unchecked by the places above.
+TEST(frmMainDesignedPlaces, CoverEveryControlOfTheWindow)
 {
+    RecordingWorkstation station;
+    const frmMainControls& ui = station.window->ui;
+    std::multiset<const QWidget*> designed;
     for (const DesignedPlace& row : designedPlaces())
-        for (int twips : {row.left, row.top, row.width, row.height})
-            EXPECT_EQ(twips % 15, 0) << row.name;
+        designed.insert(row.control(ui));
+    std::multiset<const QWidget*> held;
+    for (const QWidget* container :
+        {static_cast<const QWidget*>(station.window.get()), static_cast<const QWidget*>(ui.Frame1),
+            static_cast<const QWidget*>(ui.Frame2), static_cast<const QWidget*>(ui.Frame3)})
+        for (const QWidget* control : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            held.insert(control);
+    EXPECT_EQ(held.size(), designed.size());
+    for (const QWidget* control : held)
+        EXPECT_EQ(designed.count(control), 1u)
+            << control->metaObject()->className() << " at " << control->x() << ", " << control->y();
 }
 
 // The design's focus order; the labelling buttons come by their own tab numbers (28 to 35),

@@ -106,6 +106,12 @@ TEST_P(frmMainNumericBox, FiltersEachCharacterOfAKeyThatTypesSeveral)
     type(Qt::Key_unknown, QStringLiteral("2a3"));
     EXPECT_EQ(box().text(), QStringLiteral("123"));
 
+    // Control characters among them go nowhere: not the backspace, which the filter admits as
+    // a key of its own but which inserts nothing, nor a tab, a carriage return or an escape.
+    type(Qt::Key_unknown, QStringLiteral("\b4\t\r5\x1b\b"));
+    EXPECT_EQ(box().text(), QStringLiteral("12345"));
+    box().setText(QStringLiteral("123"));
+
     QInputMethodEvent composed;
     composed.setCommitString(QStringLiteral("4\uac005-"));
     QCoreApplication::sendEvent(&box(), &composed);

@@ -11,55 +11,62 @@
 namespace qel::testing {
 namespace {
 
-// The outer size the rule works on: the client area plus the classic 120 x 405 twip frame.
-struct OuterTwips {
-    double width, height;
+// Where the display and the result box go for a window of a given client size, worked out by
+// hand once rather than by the rule's steps: of the outer width (client + 120 twips) the
+// display gets all but 3600 + 200 twips, 245 pixels less than the client width once rounded;
+// of the outer height (client + 405) all but 60 + 1815 + 500 twips, 131 pixels less; and the
+// result box starts 110 twips, 7 pixels, below the display's bottom.
+struct Laid {
+    QSize display;
+    QRect result;
 };
 
-OuterTwips outerOf(const QWidget& window)
+Laid laidOutFor(QSize client)
 {
-    return {window.width() * 15.0 + 120.0, window.height() * 15.0 + 405.0};
+    const int width = client.width() - 245;
+    const int height = client.height() - 131;
+    return {QSize(width, height), QRect(240, height + 7, width, 121)};
 }
 
-void expectLaidOutFor(const frmMainControls& ui, OuterTwips outer)
+void expectLaidOut(const frmMainControls& ui, const Laid& expected)
 {
-    const QRect display = ui.QelDisplayEx1->geometry();
-    EXPECT_EQ(display.topLeft(), QPoint(240, 4)); // 3600, 60 twips, never moved
-    EXPECT_EQ(display.width(), pixelsOfTwips(std::max(outer.width - 3600 - 200, 0.0)));
-    EXPECT_EQ(display.height(), pixelsOfTwips(std::max(outer.height - 60 - 1815 - 500, 0.0)));
-    const QRect result = ui.txtResult->geometry();
-    EXPECT_EQ(result.left(), 240);
-    EXPECT_EQ(result.height(), 121); // 1815 twips, never changed
-    EXPECT_EQ(result.width(), display.width());
-    EXPECT_EQ(result.top(), pixelsOfTwips(display.height() * 15.0 + 60 + 50));
+    EXPECT_EQ(ui.QelDisplayEx1->geometry(), QRect(QPoint(240, 4), expected.display))
+        << "the display stays at 3600, 60 twips";
+    EXPECT_EQ(ui.txtResult->geometry(), expected.result);
 }
 
 TEST(frmMainLayout, TheWorkedExampleAtTheCreatedSize)
 {
-    // The window as created: 11595 x 9465 twips of client area, 11715 x 9870 outer.
+    // The window as created: 11595 x 9465 twips of client area, 11715 x 9870 outer; the
+    // display 7915 x 7495 twips, the result box 7915 wide at top 7605, in whole pixels.
     StartedWorkstation station;
-    const frmMainControls& ui = station.ui();
     ASSERT_EQ(station.window->size(), QSize(773, 631));
-
-    EXPECT_EQ(ui.QelDisplayEx1->size(), QSize(pixelsOfTwips(7915), pixelsOfTwips(7495)));
-    EXPECT_EQ(ui.txtResult->geometry(),
-        QRect(pixelsOfTwips(3600), pixelsOfTwips(7605), pixelsOfTwips(7915), pixelsOfTwips(1815)));
+    expectLaidOut(station.ui(), {QSize(528, 500), QRect(240, 507, 528, 121)});
 }
+
+struct ResizeCase {
+    QSize client;
+    QSize display;
+    int resultTop;
+};
 
 TEST(frmMainLayout, FollowsEveryResize)
 {
     StartedWorkstation station;
-    for (const QSize size :
-        {QSize(1000, 800), QSize(640, 480), QSize(1919, 1079), QSize(773, 631)}) {
-        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-        station.window->resize(size);
+    for (const ResizeCase& row : {ResizeCase {QSize(1000, 800), QSize(755, 669), 676},
+             ResizeCase {QSize(640, 480), QSize(395, 349), 356},
+             ResizeCase {QSize(1919, 1079), QSize(1674, 948), 955},
+             ResizeCase {QSize(773, 631), QSize(528, 500), 507}}) {
+        SCOPED_TRACE(
+            std::to_string(row.client.width()) + "x" + std::to_string(row.client.height()));
+        station.window->resize(row.client);
         QCoreApplication::processEvents();
-        ASSERT_EQ(station.window->size(), size);
-        expectLaidOutFor(station.ui(), outerOf(*station.window));
+        ASSERT_EQ(station.window->size(), row.client);
+        expectLaidOut(
+            station.ui(), {row.display, QRect(240, row.resultTop, row.display.width(), 121)});
     }
 }
 
-// Where the display does not take the size it is given, the result box follows what it took.
 TEST(frmMainLayout, TheResultBoxFollowsTheDisplayAsReadBack)
 {
     StartedWorkstation station;
@@ -76,10 +83,10 @@ TEST(frmMainLayout, AMaximisedWindowIsLaidOutForItsNewSize)
     station.window->showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return station.window->isMaximized(); }));
     QCoreApplication::processEvents();
-    expectLaidOutFor(station.ui(), outerOf(*station.window));
+    expectLaidOut(station.ui(), laidOutFor(station.window->size()));
     station.window->showNormal();
     QCoreApplication::processEvents();
-    expectLaidOutFor(station.ui(), outerOf(*station.window));
+    expectLaidOut(station.ui(), laidOutFor(station.window->size()));
 }
 
 TEST(frmMainLayout, AMinimisedWindowChangesNoControl)
@@ -101,7 +108,7 @@ TEST(frmMainLayout, AMinimisedWindowChangesNoControl)
     // Restoring runs the rule again.
     station.window->showNormal();
     QCoreApplication::processEvents();
-    expectLaidOutFor(station.ui(), outerOf(*station.window));
+    expectLaidOut(station.ui(), laidOutFor(station.window->size()));
 }
 
 TEST(frmMainLayout, ATinyWindowClampsTheSizesAtZero)

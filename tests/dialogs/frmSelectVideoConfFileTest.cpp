@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoConfDialogOperator,
             [](const FolderTree&) { return QString(); },
             {QString::number(ENOENT) + QStringLiteral(" : No such file or directory")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder the operator opens but that cannot be listed (here one that vanished after it was
+// listed, which fails for root too) is told as the file dialogs tell it: the code and the
+// system's text, no icon, the application's title; the lists stay where they were.
+TEST_F(VideoConfDialog, AFolderThatCannotBeOpenedIsToldAsTheFileDialogsTellIt)
+{
+    frmSelectVideoConfFile dialog(defaultFolder(), volumes);
+    runModal(dialog, [&](const Controls& ui) {
+        const QList<QTreeWidgetItem*> entries = ui.dirConfFile->findItems(
+            QStringLiteral("sub"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(entries.size(), 1);
+        ASSERT_TRUE(QDir(defaultFolder() + QStringLiteral("/sub")).removeRecursively());
+        answerNextMessage();
+        ui.dirConfFile->setCurrentItem(entries.front());
+        QTest::keyClick(ui.dirConfFile, Qt::Key_Return); // opens the highlighted entry
+        EXPECT_EQ(ui.dirConfFile->path(), defaultFolder());
+        EXPECT_EQ(ui.filConfFile->path(), defaultFolder());
+        dialog.window()->close();
+    });
+    ASSERT_EQ(messages.size(), 1u) << "the failure is told once";
+    EXPECT_EQ(
+        messages[0].text, QString::number(ENOENT) + QStringLiteral(" : No such file or directory"));
+    EXPECT_EQ(messages[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(messages[0].title, QStringLiteral("QELSample"));
+}
 
 TEST(VideoConfDialogObject, WritingTheResultStoresItWithoutAWindow)
 {

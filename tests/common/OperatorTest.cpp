@@ -1,0 +1,106 @@
+// The real operator seam: a message box with one OK button, the informative text under the
+// prompt in the box itself.
+#include "common/Operator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace qel {
+namespace {
+
+struct SeenBox {
+    QString text;
+    QString informativeText;
+    QString detailedText;
+    QMessageBox::Icon icon;
+    QString title;
+    int buttons;
+};
+
+// Shows one message and answers its box with OK; what the box showed, or nothing when no box
+// came up (then the test has failed already).
+template <typename Show> std::optional<SeenBox> answerTheBoxOf(Show&& show)
+{
+    std::optional<SeenBox> seen;
+    QTimer answer;
+    answer.setInterval(10);
+    int triesLeft = 300;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (--triesLeft == 0) {
+                answer.stop();
+                ADD_FAILURE() << "no message box came up";
+            }
+            return;
+        }
+        answer.stop();
+        seen = SeenBox {box->text(), box->informativeText(), box->detailedText(), box->icon(),
+            box->windowTitle(), int(box->buttons().size())};
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    show();
+    answer.stop();
+    EXPECT_TRUE(seen.has_value()) << "the message returned without a box";
+    return seen;
+}
+
+TEST(MessageBoxOperator, ShowsTheInformativeTextUnderThePromptWithOneOk)
+{
+    MessageBoxOperator messages;
+    const auto seen = answerTheBoxOf([&] {
+        messages.message(QStringLiteral("Opening of a video device went wrong."),
+            MessageIcon::Exclamation, QStringLiteral("Error"),
+            QStringLiteral("no GStreamer element \"v4l2srcx\" is installed"));
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->text, QStringLiteral("Opening of a video device went wrong."));
+    EXPECT_EQ(
+        seen->informativeText, QStringLiteral("no GStreamer element \"v4l2srcx\" is installed"));
+    EXPECT_TRUE(seen->detailedText.isEmpty()) << "no details button";
+    EXPECT_EQ(seen->icon, QMessageBox::Warning);
+    EXPECT_EQ(seen->title, QStringLiteral("Error"));
+    EXPECT_EQ(seen->buttons, 1);
+}
+
+TEST(MessageBoxOperator, APlainMessageHasNoInformativeText)
+{
+    MessageBoxOperator messages;
+    const auto seen = answerTheBoxOf([&] {
+        messages.message(
+            QStringLiteral("It is not a 8-bit gray image."), MessageIcon::None, applicationTitle());
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->text, QStringLiteral("It is not a 8-bit gray image."));
+    EXPECT_TRUE(seen->informativeText.isEmpty());
+    EXPECT_EQ(seen->icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen->title, QStringLiteral("QELSample"));
+    EXPECT_EQ(seen->buttons, 1);
+}
+
+// An operator that only knows plain messages is shown the prompt of one with a reason.
+TEST(Operator, WithoutAPlaceForTheReasonShowsThePromptAlone)
+{
+    struct PlainOperator final : Operator {
+        using Operator::message;
+        void message(const QString& prompt, MessageIcon, const QString& title) override
+        {
+            shown.push_back(prompt + u'|' + title);
+        }
+        QStringList shown;
+    } plain;
+    Operator& seam = plain;
+    seam.message(QStringLiteral("prompt"), MessageIcon::Exclamation, QStringLiteral("Error"),
+        QStringLiteral("why"));
+    EXPECT_EQ(plain.shown, QStringList {QStringLiteral("prompt|Error")});
+}
+
+} // namespace
+} // namespace qel
