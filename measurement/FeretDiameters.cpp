@@ -1,0 +1,151 @@
+#include "measurement/FeretDiameters.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace qel {
+
+namespace {
+
+using Corner = FeretCalipers::Corner;
+
+// Twice the signed area of the triangle (o, a, b); positive when b lies to the left of o -> a.
+std::int64_t cross(const Corner& o, const Corner& a, const Corner& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+std::int64_t squaredDistance(const Corner& a, const Corner& b)
+{
+    const std::int64_t dx = b.x - a.x;
+    const std::int64_t dy = b.y - a.y;
+    return dx * dx + dy * dy;
+}
+
+// The direction of a corner pair with y pointing up, turned into the half-plane of angles
+// [0, 180).
+struct Direction {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+
+    static Direction between(const Corner& a, const Corner& b)
+    {
+        Direction d {b.x - a.x, a.y - b.y};
+        if (d.y < 0 || (d.y == 0 && d.x < 0))
+            d = {-d.x, -d.y};
+        return d;
+    }
+    // Exact: within the half-plane, a smaller angle lies clockwise of a larger one.
+    bool isBelow(const Direction& other) const { return x * other.y - y * other.x > 0; }
+    double degrees() const { return std::atan2(double(y), double(x)) * (180 / std::numbers::pi); }
+};
+
+// The longest pair seen so far, the smallest angle among equally long ones.
+struct LongestPair {
+    std::int64_t squaredLength = -1;
+    Direction direction;
+
+    void consider(const Corner& a, const Corner& b)
+    {
+        const std::int64_t length = squaredDistance(a, b);
+        if (length < squaredLength)
+            return;
+        const Direction d = Direction::between(a, b);
+        if (length > squaredLength || d.isBelow(direction)) {
+            squaredLength = length;
+            direction = d;
+        }
+    }
+};
+
+} // namespace
+
+void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
+{
+    // Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners
+    // can be hull vertices.
+    m_rowEnds.clear();
+    auto addCornerRow = [this](std::int64_t y, std::int64_t left, std::int64_t right) {
+        m_rowEnds.push_back({left, y});
+        m_rowEnds.push_back({right, y});
+    };
+    std::size_t i = 0;
+    bool havePrevious = false;
+    std::int64_t previousY = 0, previousLeft = 0, previousRight = 0;
+    while (i < runs.size()) {
+        const std::int64_t y = runs[i].y;
+        const std::int64_t left = runs[i].x0;
+        while (i + 1 < runs.size() && runs[i + 1].y == y)
+            ++i;
+        const std::int64_t right = runs[i].x1;
+        ++i;
+        if (havePrevious && previousY + 1 == y) {
+            addCornerRow(y, std::min(left, previousLeft), std::max(right, previousRight));
+        } else {
+            if (havePrevious)
+                addCornerRow(previousY + 1, previousLeft, previousRight);
+            addCornerRow(y, left, right);
+        }
+        havePrevious = true;
+        previousY = y;
+        previousLeft = left;
+        previousRight = right;
+    }
+    addCornerRow(previousY + 1, previousLeft, previousRight);
+
+    // Andrew's monotone chain; the corners are already sorted by (y, x).
+    m_hull.clear();
+    for (const Corner& corner : m_rowEnds) {
+        while (m_hull.size() >= 2 && cross(m_hull[m_hull.size() - 2], m_hull.back(), corner) <= 0)
+            m_hull.pop_back();
+        m_hull.push_back(corner);
+    }
+    const std::size_t firstChain = m_hull.size() + 1;
+    for (std::size_t k = m_rowEnds.size() - 1; k-- > 0;) {
+        const Corner& corner = m_rowEnds[k];
+        while (m_hull.size() >= firstChain
+            && cross(m_hull[m_hull.size() - 2], m_hull.back(), corner) <= 0)
+            m_hull.pop_back();
+        m_hull.push_back(corner);
+    }
+    m_hull.pop_back(); // the first corner again
+}
+
+FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
+{
+    if (runs.empty())
+        return {};
+    buildHull(runs);
+
+    // Rotating calipers: for each hull edge, the vertex farthest from its line; where an
+    // opposite edge is parallel, both of its ends are antipodal to both ends of the edge.
+    const std::size_t n = m_hull.size(); // at least 4: a pixel square
+    const auto& h = m_hull;
+    LongestPair longest;
+    double minimumWidth = std::numeric_limits<double>::infinity();
+    std::size_t far = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t next = (i + 1) % n;
+        while (cross(h[i], h[next], h[(far + 1) % n]) > cross(h[i], h[next], h[far]))
+            far = (far + 1) % n;
+        longest.consider(h[i], h[far]);
+        longest.consider(h[next], h[far]);
+        const std::size_t afterFar = (far + 1) % n;
+        if (cross(h[i], h[next], h[afterFar]) == cross(h[i], h[next], h[far])) {
+            longest.consider(h[i], h[afterFar]);
+            longest.consider(h[next], h[afterFar]);
+        }
+        const double width = double(cross(h[i], h[next], h[far]))
+            / std::sqrt(double(squaredDistance(h[i], h[next])));
+        minimumWidth = std::min(minimumWidth, width);
+    }
+
+    FeretDiameters result;
+    result.maximum = std::sqrt(double(longest.squaredLength));
+    result.minimum = minimumWidth;
+    result.angle = longest.direction.degrees();
+    return result;
+}
+
+} // namespace qel
