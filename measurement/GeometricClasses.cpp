@@ -1,6 +1,7 @@
 #include "measurement/GeometricClasses.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -17,9 +18,18 @@ std::optional<double> wholeNumber(std::string_view text)
     return value;
 }
 
+// Rounded to 12 significant digits, so that edges that are whole in theory are whole in fact
+// (the double nearest to sqrt(2), squared, is 2.0000000000000004) and read well in the files.
 double edge(const GeometricClassSpec& spec, std::size_t k)
 {
-    return spec.lower * std::pow(spec.ratio, double(k));
+    const double exact = spec.lower * std::pow(spec.ratio, double(k));
+    std::array<char, 32> text {};
+    const auto [end, error] = std::to_chars(
+        text.data(), text.data() + text.size(), exact, std::chars_format::general, 12);
+    double rounded = exact;
+    if (error == std::errc())
+        std::from_chars(text.data(), end, rounded);
+    return rounded;
 }
 
 // Edges 0 .. m: up to the first edge at or above `upper`, or above `largest`.
@@ -28,7 +38,7 @@ std::vector<double> edgesOf(const GeometricClassSpec& spec, std::optional<double
     std::vector<double> edges;
     if (!spec.upper && !(largest && *largest >= spec.lower))
         return edges;
-    edges.push_back(spec.lower);
+    edges.push_back(edge(spec, 0));
     const auto reached = [&](double e) { return spec.upper ? e >= *spec.upper : e > *largest; };
     while (!reached(edges.back()) && edges.size() <= maxGeometricClasses)
         edges.push_back(edge(spec, edges.size()));

@@ -11,7 +11,9 @@
 namespace qel {
 
 // Size classes whose edges grow by a constant ratio: edge k is lower * ratio^k (computed as
-// lower * std::pow(ratio, k)), class k is [edge k, edge k + 1), its lower edge included.
+// lower * std::pow(ratio, k), then rounded to 12 significant digits so that with the ratio
+// sqrt(2) every other edge is exactly a power of 2), class k is [edge k, edge k + 1), its
+// lower edge included.
 struct GeometricClassSpec {
     double ratio = std::numbers::sqrt2; // > 1
     double lower = 1; // the first edge, > 0, in the units of the sizes

@@ -17,7 +17,7 @@ ScaledParticleMeasures scaledMeasures(const ParticleMeasures& measures, double m
 }
 
 ParticleMeasures ParticleMeasurer::measure(
-    std::span<const ParticleRun> runs, const MeasureOptions& options)
+    std::span<const ParticleRun> runs, const ParticleMeasureOptions& options)
 {
     if (std::is_sorted(runs.begin(), runs.end(), inRasterOrder))
         return measureSorted(runs, options);
@@ -27,7 +27,7 @@ ParticleMeasures ParticleMeasurer::measure(
 }
 
 ParticleMeasures ParticleMeasurer::measure(
-    std::span<const BlobRun> runs, const MeasureOptions& options)
+    std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
     m_sorted.clear();
     m_sorted.reserve(runs.size());
@@ -39,7 +39,7 @@ ParticleMeasures ParticleMeasurer::measure(
 }
 
 ParticleMeasures ParticleMeasurer::measureSorted(
-    std::span<const ParticleRun> runs, const MeasureOptions& options)
+    std::span<const ParticleRun> runs, const ParticleMeasureOptions& options)
 {
     ParticleMeasures m;
     if (runs.empty())

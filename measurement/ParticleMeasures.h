@@ -40,7 +40,7 @@ struct ScaledParticleMeasures {
 // `micrometresPerPixel`: the scale of square pixels, finite and > 0.
 ScaledParticleMeasures scaledMeasures(const ParticleMeasures& measures, double micrometresPerPixel);
 
-struct MeasureOptions {
+struct ParticleMeasureOptions {
     // Measure each particle with its holes filled (see HoleFiller): for powders whose bright
     // centres binarize as holes. The hull, and so the Feret diameters, are the same either way.
     bool fillHoles = false;
@@ -53,13 +53,14 @@ class ParticleMeasurer {
 public:
     // `runs`: the runs of one particle, at least one, disjoint, in any order (they are put in
     // raster order when they are not).
-    ParticleMeasures measure(std::span<const ParticleRun> runs, const MeasureOptions& options);
+    ParticleMeasures measure(
+        std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
     // The same for the analyser's runs (columns first .. last inclusive).
-    ParticleMeasures measure(std::span<const BlobRun> runs, const MeasureOptions& options);
+    ParticleMeasures measure(std::span<const BlobRun> runs, const ParticleMeasureOptions& options);
 
 private:
     ParticleMeasures measureSorted(
-        std::span<const ParticleRun> runs, const MeasureOptions& options);
+        std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
 
     std::vector<ParticleRun> m_sorted;
     HoleFiller m_holeFiller;

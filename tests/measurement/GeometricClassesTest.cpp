@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <ostream>
 #include <vector>
 
@@ -13,25 +12,27 @@ using Sizes = std::vector<double>;
 
 TEST(GeometricClassesTest, DefaultClassesRunFromOneUpToTheFirstEdgeAboveTheLargest)
 {
-    const Sizes sizes {0.5, 1, 1.2, 1.5, 3};
+    const Sizes sizes {0.5, 1, 1.2, 1.5, 2, 3};
     const GeometricClassCounts counts = countGeometricClasses(sizes, {}, {});
-    // Edges 1, 1.41, 2, 2.83, 4: 3 lies in [2.83, 4).
+    // Edges 1, 1.41, 2, 2.83, 4: 3 lies in [2.83, 4); the even edges are powers of 2 exactly.
     ASSERT_EQ(counts.classes.size(), 4u);
-    const double root2 = std::sqrt(2.0);
     EXPECT_EQ(counts.classes[0].lower, 1.0);
-    EXPECT_DOUBLE_EQ(counts.classes[0].upper, root2);
-    EXPECT_DOUBLE_EQ(counts.classes[3].lower, 2 * root2);
-    EXPECT_DOUBLE_EQ(counts.classes[3].upper, 4.0);
-    const std::vector<std::int64_t> expectedCounts {2, 1, 0, 1}; // 1 is in the first class
+    EXPECT_EQ(counts.classes[0].upper, 1.41421356237);
+    EXPECT_EQ(counts.classes[1].upper, 2.0);
+    EXPECT_EQ(counts.classes[2].lower, 2.0);
+    EXPECT_EQ(counts.classes[3].lower, 2.82842712475);
+    EXPECT_EQ(counts.classes[3].upper, 4.0);
+    // 1 and 2 lie on lower edges: each in the class above it.
+    const std::vector<std::int64_t> expectedCounts {2, 1, 1, 1};
     for (std::size_t k = 0; k < 4; ++k)
         EXPECT_EQ(counts.classes[k].count, expectedCounts[k]) << "class " << k;
     EXPECT_EQ(counts.belowFirstEdge, 1);
     EXPECT_EQ(counts.aboveLastEdge, 0);
 
-    const double total = 0.125 + 1 + 1.728 + 3.375 + 27; // the one below the edges included
+    const double total = 0.125 + 1 + 1.728 + 3.375 + 8 + 27; // the one below the edges included
     EXPECT_DOUBLE_EQ(*counts.classes[0].volumeShare, (1 + 1.728) / total);
     EXPECT_DOUBLE_EQ(*counts.classes[1].volumeShare, 3.375 / total);
-    EXPECT_DOUBLE_EQ(*counts.classes[2].volumeShare, 0.0);
+    EXPECT_DOUBLE_EQ(*counts.classes[2].volumeShare, 8 / total);
     EXPECT_DOUBLE_EQ(*counts.classes[3].volumeShare, 27 / total);
 }
 
