@@ -64,11 +64,20 @@ struct LongestPair {
 void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
 {
     // Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners
-    // can be hull vertices.
-    m_rowEnds.clear();
+    // can be hull vertices: those right of every run make the right side of the hull, those
+    // left of every run the left side. Each side is one pass of Andrew's monotone chain down
+    // the corner rows, which come sorted.
+    m_right.clear();
+    m_left.clear();
     auto addCornerRow = [this](std::int64_t y, std::int64_t left, std::int64_t right) {
-        m_rowEnds.push_back({left, y});
-        m_rowEnds.push_back({right, y});
+        const Corner r {right, y};
+        while (m_right.size() >= 2 && cross(m_right[m_right.size() - 2], m_right.back(), r) <= 0)
+            m_right.pop_back();
+        m_right.push_back(r);
+        const Corner l {left, y};
+        while (m_left.size() >= 2 && cross(m_left[m_left.size() - 2], m_left.back(), l) >= 0)
+            m_left.pop_back();
+        m_left.push_back(l);
     };
     std::size_t i = 0;
     bool havePrevious = false;
@@ -94,22 +103,10 @@ void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
     }
     addCornerRow(previousY + 1, previousLeft, previousRight);
 
-    // Andrew's monotone chain; the corners are already sorted by (y, x).
-    m_hull.clear();
-    for (const Corner& corner : m_rowEnds) {
-        while (m_hull.size() >= 2 && cross(m_hull[m_hull.size() - 2], m_hull.back(), corner) <= 0)
-            m_hull.pop_back();
-        m_hull.push_back(corner);
-    }
-    const std::size_t firstChain = m_hull.size() + 1;
-    for (std::size_t k = m_rowEnds.size() - 1; k-- > 0;) {
-        const Corner& corner = m_rowEnds[k];
-        while (m_hull.size() >= firstChain
-            && cross(m_hull[m_hull.size() - 2], m_hull.back(), corner) <= 0)
-            m_hull.pop_back();
-        m_hull.push_back(corner);
-    }
-    m_hull.pop_back(); // the first corner again
+    // Down the right side, then up the left one; the four corners where the sides meet the
+    // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
+    m_hull.assign(m_right.begin(), m_right.end());
+    m_hull.insert(m_hull.end(), m_left.rbegin(), m_left.rend());
 }
 
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
@@ -122,28 +119,36 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
     // opposite edge is parallel, both of its ends are antipodal to both ends of the edge.
     const std::size_t n = m_hull.size(); // at least 4: a pixel square
     const auto& h = m_hull;
+    const auto after = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
     LongestPair longest;
-    double minimumWidth = std::numeric_limits<double>::infinity();
+    // The width across edge i is cross / |edge|; its square is compared, to take one root.
+    double smallestSquaredWidth = std::numeric_limits<double>::infinity();
     std::size_t far = 1;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t next = (i + 1) % n;
-        while (cross(h[i], h[next], h[(far + 1) % n]) > cross(h[i], h[next], h[far]))
-            far = (far + 1) % n;
+        const std::size_t next = after(i);
+        std::int64_t farArea = cross(h[i], h[next], h[far]);
+        std::size_t afterFar = after(far);
+        std::int64_t afterFarArea = cross(h[i], h[next], h[afterFar]);
+        while (afterFarArea > farArea) {
+            far = afterFar;
+            farArea = afterFarArea;
+            afterFar = after(far);
+            afterFarArea = cross(h[i], h[next], h[afterFar]);
+        }
         longest.consider(h[i], h[far]);
         longest.consider(h[next], h[far]);
-        const std::size_t afterFar = (far + 1) % n;
-        if (cross(h[i], h[next], h[afterFar]) == cross(h[i], h[next], h[far])) {
+        if (afterFarArea == farArea) {
             longest.consider(h[i], h[afterFar]);
             longest.consider(h[next], h[afterFar]);
         }
-        const double width = double(cross(h[i], h[next], h[far]))
-            / std::sqrt(double(squaredDistance(h[i], h[next])));
-        minimumWidth = std::min(minimumWidth, width);
+        const double area = double(farArea);
+        smallestSquaredWidth
+            = std::min(smallestSquaredWidth, area * area / double(squaredDistance(h[i], h[next])));
     }
 
     FeretDiameters result;
     result.maximum = std::sqrt(double(longest.squaredLength));
-    result.minimum = minimumWidth;
+    result.minimum = std::sqrt(smallestSquaredWidth);
     result.angle = longest.direction.degrees();
     return result;
 }

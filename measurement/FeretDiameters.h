@@ -24,8 +24,9 @@ struct FeretDiameters {
 
 // Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
 // vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
-// built from two points per corner row (Andrew's monotone chain over points that are already
-// in row order: O(rows)); the rotating calipers then walk its antipodal vertex pairs once
+// built from two points per corner row (Andrew's monotone chain down each side, over points
+// that are already in row order: O(rows)); the rotating calipers then walk its antipodal
+// vertex pairs once
 // (O(hull vertices)): the longest pair is the maximum, and the smallest over hull edges of the
 // farthest vertex's distance from the edge is the minimum width. All comparisons are exact
 // integer arithmetic on corner coordinates. Holds its working buffers from one particle to
@@ -43,8 +44,9 @@ public:
 private:
     void buildHull(std::span<const ParticleRun> runs);
 
-    std::vector<Corner> m_rowEnds; // leftmost and rightmost corner of each corner row
-    std::vector<Corner> m_hull; // counter-clockwise on screen, no three in a line
+    std::vector<Corner> m_right; // the right side of the hull, top to bottom
+    std::vector<Corner> m_left; // the left side, top to bottom
+    std::vector<Corner> m_hull; // convex, every turn the same way, no three in a line
 };
 
 } // namespace qel
