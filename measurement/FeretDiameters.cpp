@@ -1,7 +1,6 @@
 #include "measurement/FeretDiameters.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace qel {
@@ -67,17 +66,26 @@ void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
     // can be hull vertices: those right of every run make the right side of the hull, those
     // left of every run the left side. Each side is one pass of Andrew's monotone chain down
     // the corner rows, which come sorted.
-    m_right.clear();
-    m_left.clear();
-    auto addCornerRow = [this](std::int64_t y, std::int64_t left, std::int64_t right) {
-        const Corner r {right, y};
-        while (m_right.size() >= 2 && cross(m_right[m_right.size() - 2], m_right.back(), r) <= 0)
-            m_right.pop_back();
-        m_right.push_back(r);
-        const Corner l {left, y};
-        while (m_left.size() >= 2 && cross(m_left[m_left.size() - 2], m_left.back(), l) >= 0)
-            m_left.pop_back();
-        m_left.push_back(l);
+    // At most one corner row more than the runs; the stacks are plain arrays sized once, since
+    // their pushes and pops are the inner loop of the measures.
+    const std::size_t most = runs.size() + 1;
+    if (m_right.size() < most) {
+        m_right.resize(most);
+        m_left.resize(most);
+    }
+    Corner* const right = m_right.data();
+    Corner* const left = m_left.data();
+    std::size_t rightCount = 0;
+    std::size_t leftCount = 0;
+    auto addCornerRow = [&](std::int64_t y, std::int64_t leftX, std::int64_t rightX) {
+        const Corner r {rightX, y};
+        while (rightCount >= 2 && cross(right[rightCount - 2], right[rightCount - 1], r) <= 0)
+            --rightCount;
+        right[rightCount++] = r;
+        const Corner l {leftX, y};
+        while (leftCount >= 2 && cross(left[leftCount - 2], left[leftCount - 1], l) >= 0)
+            --leftCount;
+        left[leftCount++] = l;
     };
     std::size_t i = 0;
     bool havePrevious = false;
@@ -105,8 +113,9 @@ void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
 
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
-    m_hull.assign(m_right.begin(), m_right.end());
-    m_hull.insert(m_hull.end(), m_left.rbegin(), m_left.rend());
+    m_hull.assign(right, right + rightCount);
+    for (std::size_t k = leftCount; k-- > 0;)
+        m_hull.push_back(left[k]);
 }
 
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
@@ -121,8 +130,10 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
     const auto& h = m_hull;
     const auto after = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
     LongestPair longest;
-    // The width across edge i is cross / |edge|; its square is compared, to take one root.
-    double smallestSquaredWidth = std::numeric_limits<double>::infinity();
+    // The width across edge i is cross / |edge|: the smallest is found by comparing
+    // cross^2 * |other edge|^2 both ways, without a division per edge.
+    double narrowestArea = 0;
+    double narrowestEdge = 0; // squared length; 0: none yet
     std::size_t far = 1;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t next = after(i);
@@ -142,13 +153,17 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
             longest.consider(h[next], h[afterFar]);
         }
         const double area = double(farArea);
-        smallestSquaredWidth
-            = std::min(smallestSquaredWidth, area * area / double(squaredDistance(h[i], h[next])));
+        const double edge = double(squaredDistance(h[i], h[next]));
+        if (narrowestEdge == 0
+            || area * area * narrowestEdge < narrowestArea * narrowestArea * edge) {
+            narrowestArea = area;
+            narrowestEdge = edge;
+        }
     }
 
     FeretDiameters result;
     result.maximum = std::sqrt(double(longest.squaredLength));
-    result.minimum = std::sqrt(smallestSquaredWidth);
+    result.minimum = narrowestArea / std::sqrt(narrowestEdge);
     result.angle = longest.direction.degrees();
     return result;
 }

@@ -44,8 +44,8 @@ public:
 private:
     void buildHull(std::span<const ParticleRun> runs);
 
-    std::vector<Corner> m_right; // the right side of the hull, top to bottom
-    std::vector<Corner> m_left; // the left side, top to bottom
+    std::vector<Corner> m_right; // room for the right side of the hull, top to bottom
+    std::vector<Corner> m_left; // room for the left side
     std::vector<Corner> m_hull; // convex, every turn the same way, no three in a line
 };
 
