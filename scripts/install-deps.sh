@@ -17,6 +17,7 @@ test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev
+    python3 jq
 )
 
 packages=("${run_packages[@]}")

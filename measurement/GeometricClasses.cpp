@@ -1,0 +1,128 @@
+#include "measurement/GeometricClasses.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace qel {
+
+namespace {
+
+std::optional<double> wholeNumber(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Rounded to 12 significant digits, so that edges that are whole in theory are whole in fact
+// (the double nearest to sqrt(2), squared, is 2.0000000000000004) and read well in the files.
+double edge(const GeometricClassSpec& spec, std::size_t k)
+{
+    const double exact = spec.lower * std::pow(spec.ratio, double(k));
+    std::array<char, 32> text {};
+    const auto [end, error] = std::to_chars(
+        text.data(), text.data() + text.size(), exact, std::chars_format::general, 12);
+    double rounded = exact;
+    if (error == std::errc())
+        std::from_chars(text.data(), end, rounded);
+    return rounded;
+}
+
+// Edges 0 .. m: up to the first edge at or above `upper`, or above `largest`.
+std::vector<double> edgesOf(const GeometricClassSpec& spec, std::optional<double> largest)
+{
+    std::vector<double> edges;
+    if (!spec.upper && !(largest && *largest >= spec.lower))
+        return edges;
+    edges.push_back(edge(spec, 0));
+    const auto reached = [&](double e) { return spec.upper ? e >= *spec.upper : e > *largest; };
+    while (!reached(edges.back()) && edges.size() <= maxGeometricClasses)
+        edges.push_back(edge(spec, edges.size()));
+    return edges;
+}
+
+} // namespace
+
+ParsedGeometricClasses parseGeometricClasses(std::string_view text)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        fields.push_back(text.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    ParsedGeometricClasses parsed;
+    if (fields.size() != 3) {
+        parsed.error
+            = "expected RATIO,LOWER,UPPER (three numbers), found \"" + std::string(text) + "\"";
+        return parsed;
+    }
+    const auto ratio = wholeNumber(fields[0]);
+    const auto lower = wholeNumber(fields[1]);
+    const auto upper = wholeNumber(fields[2]);
+    if (!ratio || *ratio <= 1)
+        parsed.error
+            = "RATIO must be a number greater than 1, found \"" + std::string(fields[0]) + "\"";
+    else if (!lower || *lower <= 0)
+        parsed.error
+            = "LOWER must be a number greater than 0, found \"" + std::string(fields[1]) + "\"";
+    else if (!upper || *upper <= *lower)
+        parsed.error
+            = "UPPER must be a number greater than LOWER, found \"" + std::string(fields[2]) + "\"";
+    if (!parsed.error.empty())
+        return parsed;
+
+    const GeometricClassSpec spec {*ratio, *lower, *upper};
+    if (edgesOf(spec, std::nullopt).back() < *upper) {
+        parsed.error = "RATIO, LOWER and UPPER make more than "
+            + std::to_string(maxGeometricClasses) + " classes";
+        return parsed;
+    }
+    parsed.spec = spec;
+    return parsed;
+}
+
+GeometricClassCounts countGeometricClasses(
+    std::span<const double> sizes, std::span<const double> weights, const GeometricClassSpec& spec)
+{
+    std::optional<double> largest;
+    if (!sizes.empty())
+        largest = *std::max_element(sizes.begin(), sizes.end());
+    const std::vector<double> edges = edgesOf(spec, largest);
+
+    GeometricClassCounts counts;
+    const std::size_t classCount = edges.empty() ? 0 : edges.size() - 1;
+    std::vector<long double> volume(classCount, 0);
+    counts.classes.resize(classCount);
+    long double totalVolume = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const long double x = sizes[i];
+        const long double v = x * x * x * (weights.empty() ? 1.0L : weights[i]);
+        totalVolume += v;
+        const auto above = std::upper_bound(edges.begin(), edges.end(), sizes[i]);
+        if (above == edges.begin()) {
+            ++counts.belowFirstEdge;
+        } else if (above == edges.end()) {
+            ++counts.aboveLastEdge;
+        } else {
+            const auto k = std::size_t(above - edges.begin()) - 1;
+            ++counts.classes[k].count;
+            volume[k] += v;
+        }
+    }
+    for (std::size_t k = 0; k < classCount; ++k) {
+        counts.classes[k].lower = edges[k];
+        counts.classes[k].upper = edges[k + 1];
+        if (totalVolume > 0)
+            counts.classes[k].volumeShare = double(volume[k] / totalVolume);
+    }
+    return counts;
+}
+
+} // namespace qel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "imaging/core/QelBlobResults.h"
+#include "measurement/FeretDiameters.h"
+#include "measurement/HoleFilling.h"
+#include "measurement/ParticleRun.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qel {
+
+// The size and shape of one particle, in pixel units, computed from its runs (no label image).
+// A particle is its pixels as the analyser found them: 8-connected, holes as they are (or
+// filled, on request). Each pixel is a unit square.
+struct ParticleMeasures {
+    double area = 0; // the number of pixels
+    double ecd = 0; // equivalent circle diameter: sqrt(4 * area / pi)
+    double feretMax = 0; // see FeretDiameters::maximum
+    double feretMin = 0; // see FeretDiameters::minimum
+    double feretAngle = 0; // degrees in [0, 180); see FeretDiameters::angle
+    double perimeter = 0; // four-direction Crofton estimate; see croftonPerimeter
+    double circularity = 0; // 4 * pi * area / perimeter^2, not clipped (a disc comes near 1)
+    double aspectRatio = 0; // feretMax / feretMin, at least 1
+    // The bounding box in pixels (right - left + 1, bottom - top + 1), for the edge correction.
+    std::int32_t boxWidth = 0;
+    std::int32_t boxHeight = 0;
+};
+
+// The measures that carry a length, in micrometres.
+struct ScaledParticleMeasures {
+    double areaUm2 = 0; // area * scale^2
+    double ecdUm = 0; // the others: the pixel value * scale
+    double feretMaxUm = 0;
+    double feretMinUm = 0;
+    double perimeterUm = 0;
+};
+
+// `micrometresPerPixel`: the scale of square pixels, finite and > 0.
+ScaledParticleMeasures scaledMeasures(const ParticleMeasures& measures, double micrometresPerPixel);
+
+struct ParticleMeasureOptions {
+    // Measure each particle with its holes filled (see HoleFiller): for powders whose bright
+    // centres binarize as holes. The hull, and so the Feret diameters, are the same either way.
+    bool fillHoles = false;
+};
+
+// Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
+// one particle to the next, so that measuring every particle of an image allocates only while
+// the buffers grow; not thread-safe (one per thread).
+class ParticleMeasurer {
+public:
+    // `runs`: the runs of one particle, at least one, disjoint, in any order (they are put in
+    // raster order when they are not).
+    ParticleMeasures measure(
+        std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
+    // The same for the analyser's runs (columns first .. last inclusive).
+    ParticleMeasures measure(std::span<const BlobRun> runs, const ParticleMeasureOptions& options);
+
+private:
+    ParticleMeasures measureSorted(
+        std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
+
+    std::vector<ParticleRun> m_sorted;
+    HoleFiller m_holeFiller;
+    FeretCalipers m_calipers;
+};
+
+} // namespace qel
