@@ -70,14 +70,13 @@ void BlobAnalyser::Execute(QelImage& image, std::int32_t& count)
 void BlobAnalyser::setUpBudget()
 {
     MemoryBudget& budget = m_labeller.budget();
-    std::uint64_t limit = m_memoryBudget;
-    if (limit == 0) {
-        const std::uint64_t held = budget.inUse() + storeBytes();
-        limit = std::max(held, held + availableMemoryBytes()); // the sum saturates
-    } else if (budget.inUse() + storeBytes() > limit) {
-        releaseMemory(); // kept from a larger image than the budget now allows
+    if (m_memoryBudget == 0) {
+        budget.followMachine(storeBytes());
+        return;
     }
-    budget.setLimit(limit);
+    if (budget.inUse() + storeBytes() > m_memoryBudget)
+        releaseMemory(); // kept from a larger image than the budget now allows
+    budget.setLimit(m_memoryBudget);
 }
 
 // The store's memory, unless a collection holds it too (then the next Execute starts another).

@@ -31,14 +31,14 @@ namespace qel {
 // particles (and one index per window row), not with the number of pixels.
 //
 // Memory budget: Execute never holds more than its budget (setMemoryBudget; by default what the
-// machine has available when Execute starts, see availableMemoryBytes, plus what the analyser
-// already holds). It counts the runs of the window first (one read of the image) and every
-// table before it is allocated: the runs take 12 bytes each, a provisional label 52 (at most
-// one per run, twice when the window is labelled in stripes), and the results 56 bytes per
-// kept particle, 12 per kept run and 24 per particle for the numbering. An image that would
-// need more fails with MemoryExhausted before that memory is taken, instead of being stopped by
-// the kernel's out-of-memory killer; the analyser then gives back all its working memory. Below
-// the budget the results do not depend on it.
+// analyser already holds plus what the machine has available, see availableMemoryBytes, asked
+// when an Execute first needs more memory than it holds). It counts the runs of the window first
+// (one read of the image) and every table before it is allocated: the runs take 12 bytes each, a
+// provisional label 52 (at most one per run, twice when the window is labelled in stripes), the
+// numbering up to 24 bytes per particle, and the results 56 bytes per kept particle and 12 per kept
+// run. An image that would need more fails with MemoryExhausted before that memory is taken,
+// instead of being stopped by the kernel's out-of-memory killer; the analyser then gives back all
+// its working memory. Below the budget the results do not depend on it.
 //
 // Execute is called from one thread. For large windows it labels stripes of the window on
 // worker threads of its own (see setStriping), which have all finished when it returns; the

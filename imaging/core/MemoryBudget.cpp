@@ -4,15 +4,42 @@
 #include <fstream>
 #include <string>
 
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace qel {
 
+// Threads that take at the same time ask the system once; the others wait for its answer.
+std::uint64_t MemoryBudget::limitFor(std::uint64_t bytes)
+{
+    if (!m_machinePending.load(std::memory_order_acquire))
+        return m_limit;
+    const std::uint64_t held = inUse();
+    const std::uint64_t takenSince = held - std::min(held, m_heldWhenFollowed);
+    if (takenSince + bytes <= freeMemoryBytes() / 4)
+        return unlimited;
+    const std::lock_guard lock(m_machineQuery);
+    if (m_machinePending.load(std::memory_order_relaxed)) {
+        const std::uint64_t base = held + m_alsoHeld;
+        m_limit = std::max(base, base + availableMemoryBytes()); // the sum saturates
+        m_machinePending.store(false, std::memory_order_release);
+    }
+    return m_limit;
+}
+
+bool MemoryBudget::fits(std::uint64_t bytes)
+{
+    const std::uint64_t ceiling = limitFor(bytes);
+    const std::uint64_t held = inUse();
+    return held <= ceiling && bytes <= ceiling - held;
+}
+
 void MemoryBudget::take(std::uint64_t bytes)
 {
+    const std::uint64_t ceiling = limitFor(bytes);
     std::uint64_t held = m_inUse.load(std::memory_order_relaxed);
     do {
-        if (held > m_limit || bytes > m_limit - held)
+        if (held > ceiling || bytes > ceiling - held)
             throw MemoryBudgetExceeded();
     } while (!m_inUse.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
 }
@@ -46,6 +73,14 @@ std::uint64_t cgroupRoomBytes()
 }
 
 } // namespace
+
+std::uint64_t freeMemoryBytes()
+{
+    struct sysinfo info { };
+    if (sysinfo(&info) != 0)
+        return 0;
+    return std::uint64_t(info.freeram) * info.mem_unit;
+}
 
 std::uint64_t availableMemoryBytes()
 {

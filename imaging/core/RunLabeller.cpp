@@ -106,14 +106,43 @@ private:
     std::uint64_t m_invert;
 };
 
-// The runs of a window row: half its edges, the last run being closed by the window's end.
-std::size_t runsOfRow(const std::uint8_t* row, const WindowRowWords& words)
+// The runs of the window's rows top..top + rows - 1: half the edges of each row, its last run
+// being closed by the window's end. Inlined into both versions below, so that the population
+// count becomes the POPCNT instruction where the processor has one.
+[[gnu::always_inline]] inline std::size_t countRuns(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
 {
-    std::uint64_t carry = 0;
-    std::size_t edges = 0;
-    for (std::int32_t k = words.firstWord; k <= words.lastWord; ++k)
-        edges += std::size_t(std::popcount(WindowRowWords::edges(words.word(row, k), carry)));
-    return (edges + 1) / 2;
+    std::size_t runs = 0;
+    for (std::int32_t y = top; y < top + rows; ++y) {
+        const std::uint8_t* row = image.row(y);
+        std::uint64_t carry = 0;
+        std::size_t edges = 0;
+        for (std::int32_t k = words.firstWord; k <= words.lastWord; ++k)
+            edges += std::size_t(
+                __builtin_popcountll(WindowRowWords::edges(words.word(row, k), carry)));
+        runs += (edges + 1) / 2;
+    }
+    return runs;
+}
+
+__attribute__((target("popcnt"))) std::size_t countRunsWithPopcnt(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    return countRuns(image, top, rows, words);
+}
+
+std::size_t countRunsPortably(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    return countRuns(image, top, rows, words);
+}
+
+std::size_t runsOfRows(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    return hasPopcnt ? countRunsWithPopcnt(image, top, rows, words)
+                     : countRunsPortably(image, top, rows, words);
 }
 
 // Closes every row of the run table (and stands for the empty row above the first one), so that
@@ -276,11 +305,8 @@ void RunLabeller::Stripe::label(const ImageData& image, const PixelWindow& windo
 
     const std::int32_t rows = rowCount();
     std::size_t runCount = 0;
-    if (rows > 0) { // an empty window has no words to mask
-        const WindowRowWords words(window, invert);
-        for (std::int32_t row = 0; row < rows; ++row)
-            runCount += runsOfRow(image.row(top + row), words);
-    }
+    if (rows > 0) // an empty window has no words to mask
+        runCount = runsOfRows(image, top, rows, WindowRowWords(window, invert));
     // The runs, an end mark per row and the mark that stands for the row above the first.
     const std::size_t runTable = runCount + std::size_t(std::max(rows, 0)) + 1;
     runs.reserveMore(runTable, runTable);
