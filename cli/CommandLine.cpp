@@ -31,6 +31,24 @@ std::optional<std::int32_t> wholeNumber(std::string_view text)
     return value;
 }
 
+// Bytes: a whole decimal number above 0 with an optional K, M or G suffix (1024-based), that
+// fits 64 bits.
+std::optional<std::uint64_t> byteSize(std::string_view text)
+{
+    constexpr std::string_view suffixes = "KMG";
+    unsigned shift = 0;
+    if (const auto at = suffixes.find(text.empty() ? '\0' : text.back()); at != suffixes.npos) {
+        shift = 10 * unsigned(at + 1);
+        text.remove_suffix(1);
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0
+        || value > (~std::uint64_t(0) >> shift))
+        return std::nullopt;
+    return value << shift;
+}
+
 std::string notANumber(const std::string& option, const std::string& value)
 {
     return option + ": not a whole decimal number that fits 32 bits: '" + value + "'";
@@ -125,6 +143,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
                 options.processArea.Y1(corners[1]);
                 options.processArea.X2(corners[2]);
                 options.processArea.Y2(corners[3]);
+                return std::nullopt;
+            }},
+        {"--memory-limit",
+            [&](const std::string& option, const std::string& value) -> std::optional<std::string> {
+                const auto parsed = byteSize(value);
+                if (!parsed)
+                    return option + ": a size in bytes above 0, with an optional K, M or G, not '"
+                        + value + "'";
+                options.memoryLimit = *parsed;
                 return std::nullopt;
             }},
         {"--particles",
@@ -234,6 +261,9 @@ std::string helpText()
            "  --camera FILE.ini        measure frames of this camera instead of an image file\n"
            "  --frames N               with --camera: number of frames, at least 1 (1)\n"
            "  --interval MS            with --camera: milliseconds between two frames (0)\n"
+           "  --memory-limit SIZE      the most memory the analysis may take, bytes or with K,\n"
+           "                           M or G (1024-based); beyond it the measurement fails\n"
+           "                           (what the machine has available)\n"
            "  --help                   show this help\n"
            "  --version                show the version\n"
            "\n"

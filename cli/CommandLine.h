@@ -28,6 +28,7 @@ struct MeasureOptions {
     std::optional<std::string> cameraConfigPath;
     std::optional<std::int32_t> frames;
     std::optional<std::int32_t> intervalMs;
+    std::uint64_t memoryLimit = 0; // bytes the analysis may hold; 0: what the machine has free
 
     MeasureOptions();
 };
@@ -41,7 +42,8 @@ struct UsageError {
 using ParsedCommandLine = std::variant<MeasureOptions, ShowHelp, ShowVersion, UsageError>;
 
 // Reads the arguments after the program name. Options take their value as the next argument
-// or after "="; "--" ends the options. Numbers are whole decimal numbers that fit 32 bits.
+// or after "="; "--" ends the options. Numbers are whole decimal numbers that fit 32 bits; a
+// size is a whole number of bytes above 0 with an optional K, M or G (times 1024, 1024^2, 1024^3).
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string helpText();

@@ -204,6 +204,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     OverlayCanvas canvas(options.overlayPath.has_value());
     ThresholdBinarizer binarizer;
     BlobAnalyser analyser;
+    analyser.setMemoryBudget(options.memoryLimit);
     SteadyClockCounter counter;
     MeasurementComponents components {canvas, original, binary, binarizer, analyser, counter,
         [] { return std::make_unique<QelBlobResults>(); }};

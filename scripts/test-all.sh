@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs every test twice: once in an
 # optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer (halting on the
-# first report). Then runs the bitmap reader's fuzzer for a bounded time.
+# first report). Then runs each fuzzer for a bounded time (see scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,5 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 1200
 
-if [[ -x scripts/fuzz.sh ]]; then
-    echo "== fuzzing"
-    bash scripts/fuzz.sh
-fi
+echo "== fuzzing"
+bash scripts/fuzz.sh

@@ -1,5 +1,7 @@
 #include "imaging/core/BlobAnalyser.h"
 
+#include "imaging/core/MemoryBudget.h"
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -50,13 +52,51 @@ void BlobAnalyser::Execute(QelImage& image, std::int32_t& count)
         return;
     }
     try {
+        setUpBudget();
         count = analyse(data);
         m_hasResults = true;
+        return;
     } catch (const std::bad_alloc&) {
         m_lastError = MemoryExhausted;
     } catch (const std::length_error&) {
         m_lastError = MemoryExhausted;
     }
+    // What was taken for an analysis that could not be finished is better back with the system.
+    releaseMemory();
+}
+
+// The labeller's tables and ours are counted in the budget as they grow; the store, which a
+// collection may share, is weighed before it grows (reserveResults).
+void BlobAnalyser::setUpBudget()
+{
+    MemoryBudget& budget = m_labeller.budget();
+    if (m_memoryBudget == 0) {
+        budget.followMachine(storeBytes());
+        return;
+    }
+    if (budget.inUse() + storeBytes() > m_memoryBudget)
+        releaseMemory(); // kept from a larger image than the budget now allows
+    budget.setLimit(m_memoryBudget);
+}
+
+// The store's memory, unless a collection holds it too (then the next Execute starts another).
+std::uint64_t BlobAnalyser::storeBytes() const
+{
+    if (!m_store || m_store.use_count() > 1)
+        return 0;
+    return m_store->results.capacity() * sizeof(BlobResult)
+        + m_store->runs.capacity() * sizeof(BlobRun);
+}
+
+void BlobAnalyser::releaseMemory()
+{
+    m_labeller.releaseMemory();
+    m_kept.release();
+    m_sortKeys.release();
+    m_numberOf.release();
+    m_numberOfLabel.release();
+    m_cursor.release();
+    m_store.reset(); // a collection that holds it keeps it
 }
 
 void BlobAnalyser::GetResults(std::int32_t, QelBlobResults& results)
@@ -75,15 +115,17 @@ std::int32_t BlobAnalyser::analyse(const ImageData& image)
 
     const auto& particles = m_labeller.particles();
     m_kept.clear();
+    m_kept.reserveMore(particles.size(), particles.size());
     for (std::uint32_t i = 0; i < particles.size(); ++i) {
         if (isKept(particles[i], window))
-            m_kept.push_back(i);
+            m_kept.appendReserved() = i;
     }
     numberKeptParticles(order);
 
     // A collection that still holds the previous results keeps them; they are never rewritten.
     if (!m_store || m_store.use_count() > 1)
         m_store = std::make_shared<BlobResultStore>();
+    reserveResults(*m_store);
     fillResults(*m_store, order);
     gatherRuns(*m_store);
     return std::int32_t(m_kept.size());
@@ -110,16 +152,33 @@ void BlobAnalyser::numberKeptParticles(const BlobScanOrder& order)
     if (!order.isRasterScan()) {
         // Sorting the keys with their particle in one word keeps the comparisons off the
         // particle table.
-        m_sortKeys.resize(m_kept.size());
+        m_sortKeys.resizeForOverwrite(m_kept.size());
         for (std::size_t i = 0; i < m_kept.size(); ++i)
             m_sortKeys[i] = std::uint64_t(particles[m_kept[i]].firstKey) << 32 | m_kept[i];
-        std::sort(m_sortKeys.begin(), m_sortKeys.end());
+        std::sort(m_sortKeys.data(), m_sortKeys.data() + m_sortKeys.size());
         for (std::size_t i = 0; i < m_kept.size(); ++i)
             m_kept[i] = std::uint32_t(m_sortKeys[i]);
     }
-    m_numberOf.assign(particles.size(), notKept);
+    m_numberOf.resizeForOverwrite(particles.size());
+    std::fill_n(m_numberOf.data(), particles.size(), notKept);
     for (std::uint32_t number = 0; number < m_kept.size(); ++number)
         m_numberOf[m_kept[number]] = number;
+}
+
+// The results' tables are weighed against the budget before they are allocated.
+void BlobAnalyser::reserveResults(BlobResultStore& store)
+{
+    const auto& particles = m_labeller.particles();
+    std::size_t runs = 0;
+    for (std::size_t number = 0; number < m_kept.size(); ++number)
+        runs += particles[m_kept[number]].runCount;
+    const std::uint64_t bytes
+        = std::max(store.results.capacity(), m_kept.size()) * sizeof(BlobResult)
+        + std::max(store.runs.capacity(), runs) * sizeof(BlobRun);
+    if (!m_labeller.budget().fits(bytes))
+        throw MemoryBudgetExceeded();
+    store.results.reserve(m_kept.size());
+    store.runs.reserve(runs);
 }
 
 void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& order)
@@ -149,14 +208,14 @@ void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& orde
 // raster order.
 void BlobAnalyser::gatherRuns(BlobResultStore& store)
 {
-    if (m_kept.empty())
+    if (m_kept.size() == 0)
         return;
-    m_cursor.resize(m_kept.size());
+    m_cursor.resizeForOverwrite(m_kept.size());
     for (std::size_t number = 0; number < m_kept.size(); ++number)
         m_cursor[number] = store.results[number].firstRun;
 
     // Resolved once per label, so that each run costs one look-up.
-    m_numberOfLabel.resize(m_labeller.labelCount());
+    m_numberOfLabel.resizeForOverwrite(m_labeller.labelCount());
     for (std::uint32_t label = 0; label < m_numberOfLabel.size(); ++label)
         m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(label)];
 

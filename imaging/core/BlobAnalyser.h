@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace qel {
 
@@ -31,6 +30,16 @@ namespace qel {
 // No label image is made: the extra memory of Execute grows with the number of runs and
 // particles (and one index per window row), not with the number of pixels.
 //
+// Memory budget: Execute never holds more than its budget (setMemoryBudget; by default what the
+// analyser already holds plus what the machine has available, see availableMemoryBytes, asked
+// when an Execute first needs more memory than it holds). It counts the runs of the window first
+// (one read of the image) and every table before it is allocated: the runs take 12 bytes each, a
+// provisional label 52 (at most one per run, twice when the window is labelled in stripes), the
+// numbering up to 24 bytes per particle, and the results 56 bytes per kept particle and 12 per kept
+// run. An image that would need more fails with MemoryExhausted before that memory is taken,
+// instead of being stopped by the kernel's out-of-memory killer; the analyser then gives back all
+// its working memory. Below the budget the results do not depend on it.
+//
 // Execute is called from one thread. For large windows it labels stripes of the window on
 // worker threads of its own (see setStriping), which have all finished when it returns; the
 // results are the same as on one thread.
@@ -48,7 +57,8 @@ public:
         ObjectColorOutOfRange = -4, // ObjectColor outside 0..1
         WindowTouchOutOfRange = -5, // WindowTouch outside 0..1
         ImageNotTwoLevel = -6, // the image's BitsPerPixel is not 1
-        MemoryExhausted = -7, // the working buffers or the results could not grow
+        MemoryExhausted = -7, // the working buffers or the results could not grow, or would
+                              // not fit the memory budget
     };
 
     void WindowTouch(std::int32_t value) override { m_windowTouch = value; }
@@ -71,8 +81,18 @@ public:
         m_labeller.setStriping(threadCount, minimumStripePixels);
     }
 
+    // Not part of QelBlob: the most bytes that Execute may hold at a time, its working tables
+    // and results together (see Memory budget above); 0, the default, stands for what the
+    // machine has available at each Execute. Results that a collection still holds from an
+    // earlier Execute are not counted.
+    void setMemoryBudget(std::uint64_t bytes) { m_memoryBudget = bytes; }
+
 private:
     ErrorCode checkSettings() const;
+    void setUpBudget();
+    std::uint64_t storeBytes() const;
+    void reserveResults(BlobResultStore& store);
+    void releaseMemory();
     std::int32_t analyse(const ImageData& image);
     bool isKept(const ParticleStatistics& particle, const PixelWindow& window) const;
     void numberKeptParticles(const BlobScanOrder& order);
@@ -85,17 +105,23 @@ private:
     std::int32_t m_minArea = 1;
     std::int32_t m_maxArea = 2147483647;
     QelRect m_window = wholeImage();
+    std::uint64_t m_memoryBudget = 0;
 
     ErrorCode m_lastError = Success;
     bool m_hasResults = false;
     std::shared_ptr<BlobResultStore> m_store;
 
+    // The tables below are counted in the labeller's budget, which outlives them.
     RunLabeller m_labeller;
-    std::vector<std::uint32_t> m_kept; // particle indices, in numbering order
-    std::vector<std::uint64_t> m_sortKeys; // first key and particle index, for sorting
-    std::vector<std::uint32_t> m_numberOf; // per particle: its number, or notKept
-    std::vector<std::uint32_t> m_numberOfLabel; // the same per provisional label
-    std::vector<std::uint32_t> m_cursor; // per kept particle: where its next run goes
+    RunLabellerBuffer<std::uint32_t> m_kept {m_labeller.budget()}; // particles, numbering order
+    // First key and particle index, for sorting.
+    RunLabellerBuffer<std::uint64_t> m_sortKeys {m_labeller.budget()};
+    // Per particle: its number, or notKept.
+    RunLabellerBuffer<std::uint32_t> m_numberOf {m_labeller.budget()};
+    // The same per provisional label.
+    RunLabellerBuffer<std::uint32_t> m_numberOfLabel {m_labeller.budget()};
+    // Per kept particle: where its next run goes.
+    RunLabellerBuffer<std::uint32_t> m_cursor {m_labeller.budget()};
 
     static QelRect wholeImage();
 };

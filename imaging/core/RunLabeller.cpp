@@ -65,6 +65,86 @@ void mergeInto(ParticleStatistics& into, const ParticleStatistics& from)
     into.sumOfY += from.sumOfY;
 }
 
+// The two-level words of a window row, object pixels set, outside the window clear.
+class WindowRowWords {
+public:
+    WindowRowWords(const PixelWindow& window, std::uint64_t invert)
+        : firstWord(window.left / 64)
+        , lastWord(window.right / 64)
+        , m_firstMask(~std::uint64_t(0) << (window.left % 64))
+        , m_lastMask(~std::uint64_t(0) >> (63 - window.right % 64))
+        , m_invert(invert)
+    {
+    }
+
+    std::uint64_t word(const std::uint8_t* row, std::int32_t k) const
+    {
+        std::uint64_t word = loadWord(row, k) ^ m_invert;
+        if (k == firstWord)
+            word &= m_firstMask;
+        if (k == lastWord)
+            word &= m_lastMask;
+        return word;
+    }
+
+    // A run starts where a pixel is set and its left neighbour is not, and ends before the next
+    // pixel that is clear; both are the set bits of word ^ (word << 1 | carry), which alternate
+    // start, end, start, ... carry is the last pixel of the word before.
+    static std::uint64_t edges(std::uint64_t word, std::uint64_t& carry)
+    {
+        const std::uint64_t edges = word ^ ((word << 1) | carry);
+        carry = word >> 63;
+        return edges;
+    }
+
+    const std::int32_t firstWord;
+    const std::int32_t lastWord;
+
+private:
+    std::uint64_t m_firstMask;
+    std::uint64_t m_lastMask;
+    std::uint64_t m_invert;
+};
+
+// The runs of the window's rows top..top + rows - 1: half the edges of each row, its last run
+// being closed by the window's end. Inlined into both versions below, so that the population
+// count becomes the POPCNT instruction where the processor has one.
+[[gnu::always_inline]] inline std::size_t countRuns(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    std::size_t runs = 0;
+    for (std::int32_t y = top; y < top + rows; ++y) {
+        const std::uint8_t* row = image.row(y);
+        std::uint64_t carry = 0;
+        std::size_t edges = 0;
+        for (std::int32_t k = words.firstWord; k <= words.lastWord; ++k)
+            edges += std::size_t(
+                __builtin_popcountll(WindowRowWords::edges(words.word(row, k), carry)));
+        runs += (edges + 1) / 2;
+    }
+    return runs;
+}
+
+__attribute__((target("popcnt"))) std::size_t countRunsWithPopcnt(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    return countRuns(image, top, rows, words);
+}
+
+std::size_t countRunsPortably(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    return countRuns(image, top, rows, words);
+}
+
+std::size_t runsOfRows(
+    const ImageData& image, std::int32_t top, std::int32_t rows, const WindowRowWords& words)
+{
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    return hasPopcnt ? countRunsWithPopcnt(image, top, rows, words)
+                     : countRunsPortably(image, top, rows, words);
+}
+
 // Closes every row of the run table (and stands for the empty row above the first one), so that
 // the joining loops stop at a row's end without a bound check: no run reaches it.
 constexpr LabelledRun rowEndMark {1 << 30, 1 << 30, 0};
@@ -78,6 +158,21 @@ RunLabeller::RunLabeller()
 }
 
 RunLabeller::~RunLabeller() = default;
+
+void RunLabeller::releaseMemory()
+{
+    for (const auto& stripe : m_stripes)
+        stripe->release();
+    m_stripesInUse = 0;
+}
+
+void RunLabeller::Stripe::release()
+{
+    runs.release();
+    rowStart.release();
+    parent.release();
+    statistics.release();
+}
 
 void RunLabeller::setStriping(std::int32_t threadCount, std::size_t minimumStripePixels)
 {
@@ -109,7 +204,7 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
     const std::size_t stripeCount = std::max<std::size_t>(1,
         std::min({pixels / m_minimumStripePixels, std::size_t(m_threadCount), std::size_t(rows)}));
     while (m_stripes.size() < stripeCount)
-        m_stripes.push_back(std::make_unique<Stripe>());
+        m_stripes.push_back(std::make_unique<Stripe>(m_budget));
     m_stripesInUse = stripeCount;
     for (std::size_t s = 0; s < stripeCount; ++s) {
         m_stripes[s]->top = window.top + std::int32_t(std::size_t(rows) * s / stripeCount);
@@ -156,12 +251,16 @@ void RunLabeller::joinStripes()
 {
     Stripe& all = *m_stripes[0];
     all.labelOffset = 0;
+    std::size_t laterLabels = 0;
+    for (std::size_t s = 1; s < m_stripesInUse; ++s)
+        laterLabels += m_stripes[s]->parent.size();
+    const std::size_t allLabels = all.parent.size() + laterLabels;
+    all.parent.reserveMore(laterLabels, allLabels);
+    all.statistics.reserveMore(laterLabels, allLabels);
     for (std::size_t s = 1; s < m_stripesInUse; ++s) {
         Stripe& stripe = *m_stripes[s];
         const std::size_t count = stripe.parent.size();
         stripe.labelOffset = std::uint32_t(all.parent.size());
-        all.parent.reserveMore(count);
-        all.statistics.reserveMore(count);
         for (std::size_t l = 0; l < count; ++l)
             all.parent.appendReserved() = stripe.labelOffset + stripe.parent[l];
         std::copy_n(stripe.statistics.data(), count, all.statistics.data() + all.statistics.size());
@@ -205,8 +304,13 @@ void RunLabeller::Stripe::label(const ImageData& image, const PixelWindow& windo
     labelOffset = 0;
 
     const std::int32_t rows = rowCount();
+    std::size_t runCount = 0;
+    if (rows > 0) // an empty window has no words to mask
+        runCount = runsOfRows(image, top, rows, WindowRowWords(window, invert));
+    // The runs, an end mark per row and the mark that stands for the row above the first.
+    const std::size_t runTable = runCount + std::size_t(std::max(rows, 0)) + 1;
+    runs.reserveMore(runTable, runTable);
     rowStart.reserveMore(std::size_t(std::max(rows, 0)) + 1);
-    runs.reserveMore(1);
     runs.appendReserved() = rowEndMark;
     std::size_t aboveBegin = 0;
     for (std::int32_t row = 0; row < rows; ++row) {
@@ -214,37 +318,24 @@ void RunLabeller::Stripe::label(const ImageData& image, const PixelWindow& windo
         const std::size_t rowBegin = runs.size();
         rowStart.appendReserved() = rowBegin;
         cutRowIntoRuns(image.row(y), window, invert);
-        joinToRowAbove(aboveBegin, rowBegin, y, order);
+        joinToRowAbove(aboveBegin, rowBegin, y, order, runCount);
         aboveBegin = rowBegin;
     }
     rowStart.appendReserved() = runs.size();
 }
 
-// A run starts where a pixel is set and its left neighbour is not, and ends before the next
-// pixel that is clear; both are the set bits of word ^ (word << 1 | carry), which alternate
-// start, end, start, ... so count-trailing-zeros walks them without looking at single pixels.
+// Count-trailing-zeros walks the edges of each word (see WindowRowWords) without looking at
+// single pixels. The run table already has room for the row: its runs were counted.
 void RunLabeller::Stripe::cutRowIntoRuns(
     const std::uint8_t* row, const PixelWindow& window, std::uint64_t invert)
 {
-    const std::int32_t firstWord = window.left / 64;
-    const std::int32_t lastWord = window.right / 64;
-    const std::uint64_t firstMask = ~std::uint64_t(0) << (window.left % 64);
-    const std::uint64_t lastMask = ~std::uint64_t(0) >> (63 - window.right % 64);
-
-    // A row of n pixels holds at most (n + 1) / 2 runs, and its end mark.
-    runs.reserveMore(std::size_t(window.right - window.left + 2) / 2 + 1);
+    const WindowRowWords words(window, invert);
     LabelledRun* out = runs.data() + runs.size();
     std::uint64_t carry = 0;
     bool inRun = false;
     std::int32_t start = 0;
-    for (std::int32_t k = firstWord; k <= lastWord; ++k) {
-        std::uint64_t word = loadWord(row, k) ^ invert;
-        if (k == firstWord)
-            word &= firstMask;
-        if (k == lastWord)
-            word &= lastMask;
-        std::uint64_t edges = word ^ ((word << 1) | carry);
-        carry = word >> 63;
+    for (std::int32_t k = words.firstWord; k <= words.lastWord; ++k) {
+        std::uint64_t edges = WindowRowWords::edges(words.word(row, k), carry);
         const std::int32_t base = 64 * k;
         while (edges != 0) {
             const std::int32_t at = base + std::countr_zero(edges);
@@ -266,12 +357,12 @@ void RunLabeller::Stripe::cutRowIntoRuns(
 // The runs above are visited once for the whole row: those that end left of a run's left
 // diagonal can touch no later run either, and only the last one that touches a run can also
 // touch the next.
-void RunLabeller::Stripe::joinToRowAbove(
-    std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y, const BlobScanOrder& order)
+void RunLabeller::Stripe::joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin,
+    std::int32_t y, const BlobScanOrder& order, std::size_t mostLabels)
 {
     const std::size_t rowEnd = runs.size() - 1; // the row's end mark
-    parent.reserveMore(rowEnd - rowBegin);
-    statistics.reserveMore(rowEnd - rowBegin);
+    parent.reserveMore(rowEnd - rowBegin, mostLabels);
+    statistics.reserveMore(rowEnd - rowBegin, mostLabels);
     LabelledRun* table = runs.data();
     const LabelledRun* above = table + aboveBegin;
     for (std::size_t i = rowBegin; i < rowEnd; ++i) {

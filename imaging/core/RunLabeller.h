@@ -53,8 +53,12 @@ struct LabelledRun {
 // label is resolved to the index of its particle.
 //
 // Memory grows with the number of runs and provisional labels (plus one index per window row),
-// never with the number of pixels; each stripe's tables hold only its own runs and labels. The
-// buffers are kept from one call to the next.
+// never with the number of pixels; each stripe's tables hold only its own runs and labels. A
+// stripe first counts its runs (the transitions of its rows, one cheap read of them) and reserves
+// its run table at exactly that size; its label tables grow with the labels but never beyond
+// one per run. Every table is counted in budget() before it is allocated, so that an image with
+// more runs than the budget allows fails with MemoryBudgetExceeded before the memory is taken.
+// The buffers are kept from one call to the next (and stay counted in the budget).
 class RunLabeller {
 public:
     RunLabeller();
@@ -68,7 +72,8 @@ public:
 
     // Labels the object pixels (white when objectIsWhite, else black) of a BitsPerPixel 1 image
     // inside the window (inclusive bounds, inside the image; an empty window finds nothing).
-    // Throws std::bad_alloc when memory runs out.
+    // Throws std::bad_alloc when memory runs out, MemoryBudgetExceeded (one) when the budget
+    // does not cover it.
     void label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
         const BlobScanOrder& order);
 
@@ -82,6 +87,11 @@ public:
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label.
     template <typename Visit> void forEachRun(Visit&& visit) const;
 
+    // The budget that the labeller's tables are counted in (unlimited unless set).
+    MemoryBudget& budget() { return m_budget; }
+    // Gives every table's memory back; the results of the last label() are gone.
+    void releaseMemory();
+
 private:
     struct Stripe;
     void joinStripes();
@@ -91,12 +101,21 @@ private:
     std::int32_t m_threadCount;
     std::size_t m_minimumStripePixels;
     std::size_t m_stripesInUse = 0;
+    MemoryBudget m_budget; // before the stripes, which give their memory back to it
     // Stripe 0 also holds the labels of all stripes once they are joined.
     std::vector<std::unique_ptr<Stripe>> m_stripes;
 };
 
 // One horizontal band of window rows, labelled on its own.
 struct RunLabeller::Stripe {
+    explicit Stripe(MemoryBudget& budget)
+        : runs(budget)
+        , rowStart(budget)
+        , parent(budget)
+        , statistics(budget)
+    {
+    }
+
     std::int32_t top = 0; // image rows
     std::int32_t bottom = -1;
     std::uint32_t labelOffset = 0; // of its first label among all stripes' labels
@@ -113,8 +132,9 @@ struct RunLabeller::Stripe {
     void label(const ImageData& image, const PixelWindow& window, std::uint64_t invert,
         const BlobScanOrder& order);
     void cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window, std::uint64_t invert);
-    void joinToRowAbove(
-        std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y, const BlobScanOrder& order);
+    void joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
+        const BlobScanOrder& order, std::size_t mostLabels);
+    void release();
     std::uint32_t findRoot(std::uint32_t label);
     // Joins two distinct roots under the smaller one, which it returns.
     std::uint32_t unite(std::uint32_t a, std::uint32_t b);

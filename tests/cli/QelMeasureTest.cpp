@@ -57,12 +57,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureUsageTest,
         UsageCase {"Letters", {u"--min-area=five"_s, u"IMAGE"_s}, "--min-area"},
         UsageCase {"Blank", {u"--max-area"_s, u" 300"_s, u"IMAGE"_s}, "--max-area"},
         UsageCase {"TooLarge", {u"--divisions"_s, u"99999999999"_s, u"IMAGE"_s}, "--divisions"},
+        UsageCase {"MemoryLimitZero", {u"--memory-limit=0"_s, u"IMAGE"_s}, "--memory-limit"},
+        UsageCase {
+            "MemoryLimitUnknownSuffix", {u"--memory-limit=4T"_s, u"IMAGE"_s}, "--memory-limit"},
+        UsageCase {"MemoryLimitSuffixAlone", {u"--memory-limit=M"_s, u"IMAGE"_s}, "--memory-limit"},
+        UsageCase {"MemoryLimitBeyond64Bits", {u"--memory-limit=17179869184G"_s, u"IMAGE"_s},
+            "--memory-limit"},
         UsageCase {"ArrangeOutOfRange", {u"--arrange"_s, u"8"_s, u"IMAGE"_s}, "--arrange"},
         UsageCase {"OtherColour", {u"--object-color"_s, u"red"_s, u"IMAGE"_s}, "--object-color"},
         UsageCase {"ThreeCorners", {u"--process-area"_s, u"1,2,3"_s, u"IMAGE"_s}, "--process-area"},
         UsageCase {"FractionalCorner", {u"--process-area"_s, u"1,2,3,4.5"_s, u"IMAGE"_s},
             "--process-area"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A chessboard of 512 x 512 has 131072 runs, 1.5 MB of run table, whether or not any particle
+// is kept: 1 MB (given as 1024K) is refused with the analyser's memory error, 64M and the
+// default, what the machine has, are not.
+TEST_F(QelMeasureTest, MemoryLimitBoundsTheAnalysis)
+{
+    ImageData board(512, 512, 8);
+    for (int y = 0; y < 512; ++y)
+        for (int x = y % 2; x < 512; x += 2)
+            board.row(y)[x] = 255;
+    const QString boardFile = file(u"board.bmp"_s);
+    ASSERT_TRUE(greyPicture(board).save(boardFile, "BMP"));
+
+    const Outcome refused = run({u"--memory-limit"_s, u"1024K"_s, boardFile});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_TRUE(refused.err.contains("Error:-7")) << refused.err.toStdString();
+
+    for (const QStringList& enough : {QStringList {u"--memory-limit=64M"_s}, QStringList {}}) {
+        const Outcome measured = run(enough + QStringList {boardFile});
+        EXPECT_EQ(measured.status, 0) << measured.err.toStdString();
+        EXPECT_TRUE(measured.out.contains("Detection number : 0")) << measured.out.toStdString();
+    }
+}
 
 TEST_F(QelMeasureTest, HelpAndVersion)
 {

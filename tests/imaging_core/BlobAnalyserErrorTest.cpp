@@ -50,6 +50,17 @@ struct ErrorCase {
 
 class BlobAnalyserError : public ::testing::TestWithParam<ErrorCase> { };
 
+// The defaults, white particles and no memory limit: what executeAfterSuccess began with.
+void putRight(BlobAnalyser& analyser)
+{
+    analyser.WindowTouch(0);
+    analyser.ObjectColor(1);
+    analyser.Arrange(0);
+    analyser.MinArea(1);
+    analyser.MaxArea(2147483647);
+    analyser.setMemoryBudget(0);
+}
+
 TEST_P(BlobAnalyserError, ReportsItsCodeWithNoCountAndNoResults)
 {
     const ErrorCase& c = GetParam();
@@ -64,15 +75,17 @@ TEST_P(BlobAnalyserError, ReportsItsCodeWithNoCountAndNoResults)
     analyser.GetResults(0, results);
     EXPECT_EQ(results.Count(), 0);
 
-    // Once the setting is put right, the next Execute succeeds again.
-    if (c.bitsPerPixel == 1) {
-        BlobAnalyser fresh;
-        fresh.ObjectColor(1);
-        std::int32_t again = 0;
-        fresh.Execute(image, again);
-        fresh.GetLastError(code);
-        EXPECT_EQ(code, 0);
-    }
+    // Once the settings and the image are put right, the next Execute of the same analyser
+    // succeeds again: no code or state of the failure sticks.
+    putRight(analyser);
+    MemoryImage good(twoParticles());
+    std::int32_t again = 0;
+    analyser.Execute(good, again);
+    analyser.GetLastError(code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(again, 2);
+    analyser.GetResults(0, results);
+    EXPECT_EQ(results.Count(), 2);
 }
 
 using Blob = BlobAnalyser;
@@ -97,23 +110,38 @@ INSTANTIATE_TEST_SUITE_P(Codes, BlobAnalyserError,
         // Several faults at once: the first in the documented list wins.
         ErrorCase {"SettingsCheckedInListOrder", [](Blob& b) { b.Arrange(9), b.MinArea(0); }, 8,
             Blob::MinAreaBelowOne},
+        // Too little even for the run table of a 5 x 3 image, although the earlier Execute left
+        // a table of the right size behind.
+        ErrorCase {"MemoryBudgetTooSmall", [](Blob& b) { b.setMemoryBudget(64); }, 1,
+            Blob::MemoryExhausted},
         ErrorCase {"GreyImage", [](Blob&) {}, 8, Blob::ImageNotTwoLevel},
         ErrorCase {"ColourImage", [](Blob&) {}, 24, Blob::ImageNotTwoLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
-#if !defined(__SANITIZE_ADDRESS__)
+// A chessboard: every other pixel white, all of them one 8-connected particle, and one run per
+// white pixel.
+MemoryImage chessboard(int side)
+{
+    ImageData board(side, side, 1);
+    for (int y = 0; y < side; ++y)
+        for (int x = y % 2; x < side; x += 2)
+            board.setBit(x, y, true);
+    return MemoryImage(std::move(board));
+}
+
 // Run in a child process whose address space is capped just above what it already uses: a
-// chessboard of 4096 x 4096 needs about 100 MB of runs, which the cap refuses.
+// chessboard of 4096 x 4096 needs about 100 MB of runs, which the cap refuses while the memory
+// budget (what the machine has available) does not.
 TEST(BlobAnalyserMemoryDeathTest, ExhaustedMemoryIsReportedNotThrown)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than any cap would leave, "
+                    "and it ends the process instead of throwing when an allocation fails; "
+                    "BlobAnalyserMemoryBudget covers the memory error in this build";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto runUnderCap = [] {
-        const int side = 4096;
-        ImageData board(side, side, 1);
-        for (int y = 0; y < side; ++y)
-            for (int x = y % 2; x < side; x += 2)
-                board.setBit(x, y, true);
-        MemoryImage image(std::move(board));
+        MemoryImage image = chessboard(4096);
         long pages = 0;
         if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(statm, "%ld", &pages) != 1)
@@ -135,7 +163,73 @@ TEST(BlobAnalyserMemoryDeathTest, ExhaustedMemoryIsReportedNotThrown)
     };
     EXPECT_EXIT(runUnderCap(), ::testing::ExitedWithCode(0), "");
 }
-#endif
+
+struct Outcome {
+    std::int32_t code = 1;
+    std::int32_t count = -1;
+    std::int32_t results = -1;
+};
+
+Outcome executeWithin(BlobAnalyser& analyser, MemoryImage& image, std::uint64_t budget)
+{
+    analyser.setMemoryBudget(budget);
+    Outcome outcome;
+    analyser.Execute(image, outcome.count);
+    analyser.GetLastError(outcome.code);
+    QelBlobResults results;
+    analyser.GetResults(0, results);
+    outcome.results = results.Count();
+    return outcome;
+}
+
+// On one thread and in stripes labelled by eight threads.
+class BlobAnalyserMemoryBudget : public ::testing::TestWithParam<std::int32_t> {
+protected:
+    void SetUp() override
+    {
+        analyser.ObjectColor(1);
+        analyser.setStriping(GetParam(), 1);
+    }
+    BlobAnalyser analyser;
+};
+
+// 512 x 512 has 131072 runs, 1.5 MB of run table: 1 MB cannot hold it, 16 MB can. The same
+// analyser must then succeed, and again under the default budget.
+TEST_P(BlobAnalyserMemoryBudget, ImageBeyondTheBudgetFailsAndTheSameAnalyserRecovers)
+{
+    MemoryImage board = chessboard(512);
+    const Outcome refused = executeWithin(analyser, board, 1 << 20);
+    EXPECT_EQ(refused.code, Blob::MemoryExhausted);
+    EXPECT_EQ(refused.count, 0);
+    EXPECT_EQ(refused.results, 0);
+
+    const Outcome enough = executeWithin(analyser, board, 16 << 20);
+    EXPECT_EQ(enough.code, 0);
+    EXPECT_EQ(enough.count, 1);
+    EXPECT_EQ(enough.results, 1);
+
+    const Outcome byDefault = executeWithin(analyser, board, 0);
+    EXPECT_EQ(byDefault.code, 0);
+    EXPECT_EQ(byDefault.count, 1);
+}
+
+// 128 vertical lines of 256 pixels: 32768 runs and only 128 labels, so the results' runs
+// (393 kB) weigh as much as the run table. 600 kB holds the labelling alone, 1 MB both.
+TEST_P(BlobAnalyserMemoryBudget, TheResultsAreWeighedBeforeTheyAreMade)
+{
+    ImageData lines(256, 256, 1);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; x += 2)
+            lines.setBit(x, y, true);
+    MemoryImage image(std::move(lines));
+    EXPECT_EQ(executeWithin(analyser, image, 600 << 10).code, Blob::MemoryExhausted);
+    const Outcome enough = executeWithin(analyser, image, 1 << 20);
+    EXPECT_EQ(enough.code, 0);
+    EXPECT_EQ(enough.count, 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, BlobAnalyserMemoryBudget, ::testing::Values(1, 8),
+    [](const auto& info) { return std::to_string(info.param) + "Threads"; });
 
 TEST(BlobAnalyserResults, AnAnalysisThatKeepsNothingIsNoError)
 {

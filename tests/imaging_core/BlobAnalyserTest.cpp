@@ -265,6 +265,32 @@ TEST(BlobAnalyserRandom, MatchesReferenceOnSeededImages)
             }
 }
 
+// A refusal for memory gives all working memory back; what the analyser builds afterwards must
+// not depend on what it held before.
+TEST(BlobAnalyserRandom, MatchesReferenceAfterEachMemoryRefusal)
+{
+    Analysers analysers;
+    for (std::uint32_t seed = 200; seed < 210; ++seed) {
+        SCOPED_TRACE("noise seed " + std::to_string(seed));
+        MemoryImage image(testimages::randomNoise(97, 41, 0.45, seed));
+        reference::Settings s;
+        s.arrange = int(seed % 8);
+        s.window = rectOf(-1, -1, -1, -1);
+        for (BlobAnalyser* analyser : {&analysers.oneThread, &analysers.striped}) {
+            analyser->setMemoryBudget(256);
+            std::int32_t count = -1;
+            analyser->Execute(image, count);
+            std::int32_t code = 0;
+            analyser->GetLastError(code);
+            ASSERT_EQ(code, BlobAnalyser::MemoryExhausted);
+            analyser->setMemoryBudget(0);
+        }
+        expectBothMatchReference(analysers, image, s, "whole");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST(BlobAnalyserRandom, MatchesReferenceOnDiscImages)
 {
     for (std::uint32_t seed = 100; seed < 104; ++seed) {
