@@ -3,6 +3,7 @@
 #include "imaging/core/GstVideo.h"
 #include "imaging/core/MemoryImage.h"
 
+#include "FreshProcess.h"
 #include "VideoTestFiles.h"
 
 #include <gst/gst.h>
@@ -356,9 +357,13 @@ std::vector<std::string> liveGstObjects(GstTracer* leaks)
 TEST_F(GstVideoTest, RepeatedOpenAndCloseLeaveNoGStreamerObjectAlive)
 {
     // GStreamer's leak tracer only attaches when GStreamer starts, so this test needs a process
-    // of its own (CTest runs each test alone).
-    if (gst_is_initialized())
-        GTEST_SKIP() << "GStreamer was started by an earlier test of this process";
+    // in which nothing has started it yet: CTest runs each test alone; a run of the whole
+    // binary runs this test again in a process of its own.
+    if (gst_is_initialized()) {
+        ASSERT_FALSE(testing_video::inFreshProcess()) << "GStreamer started before the test";
+        testing_video::expectPassesInFreshProcess(std::chrono::seconds(120));
+        return;
+    }
     setenv("GST_TRACERS", "leaks", 1);
     gst_init(nullptr, nullptr);
     GList* tracers = gst_tracing_get_active_tracers();

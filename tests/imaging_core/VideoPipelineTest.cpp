@@ -6,8 +6,16 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include "FreshProcess.h"
+#include "VideoTestFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace qel {
 namespace {
@@ -101,6 +109,86 @@ INSTANTIATE_TEST_SUITE_P(Sources, VideoPipelineRange,
         RangeCase {"JpegAlone", "videotestsrc pattern=white ! video/x-raw,format=I420 ! jpegenc",
             235, 2, 0.9}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A named pipe as the stand-in camera's device: reading it blocks until someone writes, which
+// is what a wedged driver does to GStreamer's threads.
+class VideoPipelineBlockedSource : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fifo = folder.path() / "camera-fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        description = "filesrc blocksize=256 location=" + fifo.string()
+            + " ! rawvideoparse format=gray8 width=16 height=16 framerate=5/1";
+    }
+    void TearDown() override
+    {
+        // Lets a streaming thread still blocked on the pipe end, so that the background stop
+        // finishes.
+        if (writer >= 0)
+            close(writer);
+    }
+    // Opens the pipe for writing, without blocking: the source's open then succeeds and its
+    // reads wait for data.
+    void keepAWriter() { writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK); }
+
+    static constexpr auto guard = std::chrono::seconds(60);
+    testing_video::ScratchFolder folder;
+    std::filesystem::path fifo;
+    std::string description;
+    int writer = -1;
+};
+
+TEST_F(VideoPipelineBlockedSource, AStartThatBlocksInTheSourcesOpenIsGivenUp)
+{
+    if (!testing_video::inFreshProcess())
+        return testing_video::expectPassesInFreshProcess(guard);
+    // No writer: opening the pipe blocks the state change itself.
+    VideoPipeline pipeline(settingsOfSize(16, 16));
+    const auto failure = pipeline.startWith(standInSource(description.c_str()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, VideoError::DeviceFailure);
+    EXPECT_NE(failure->reason.find("did not start within 5000 ms"), std::string::npos)
+        << failure->reason;
+    EXPECT_EQ(pipeline.stop(), std::nullopt) << "the starting thread stops it";
+    keepAWriter(); // the blocked open returns; the background stop can end
+}
+
+TEST_F(VideoPipelineBlockedSource, AStreamingThreadThatBlocksFailsTheStartAndTheStop)
+{
+    if (!testing_video::inFreshProcess())
+        return testing_video::expectPassesInFreshProcess(guard);
+    keepAWriter();
+    VideoPipeline pipeline(settingsOfSize(16, 16));
+    const auto failure = pipeline.startWith(standInSource(description.c_str()));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, VideoError::DeviceFailure) << failure->reason;
+    const auto stopped = pipeline.stop();
+    ASSERT_TRUE(stopped) << "the streaming thread never lets the pipeline stop";
+    EXPECT_EQ(stopped->code, VideoError::DeviceFailure);
+    EXPECT_NE(stopped->reason.find("left to stop in the background"), std::string::npos)
+        << stopped->reason;
+    EXPECT_EQ(pipeline.stop(), std::nullopt) << "a second stop waits for nothing";
+}
+
+TEST_F(VideoPipelineBlockedSource, ACameraThatStallsAfterAFrameStopsWithinTheBound)
+{
+    if (!testing_video::inFreshProcess())
+        return testing_video::expectPassesInFreshProcess(guard);
+    keepAWriter();
+    const std::string frame(16 * 16, char(200));
+    ASSERT_EQ(write(writer, frame.data(), frame.size()), ssize_t(frame.size()));
+    VideoPipeline pipeline(settingsOfSize(16, 16));
+    const auto failure = pipeline.startWith(standInSource(description.c_str()));
+    ASSERT_FALSE(failure) << failure->reason;
+    ImageData image;
+    ASSERT_FALSE(pipeline.grab(image));
+    EXPECT_EQ(image.row(5)[5], 200);
+
+    const auto stopped = pipeline.stop();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->code, VideoError::DeviceFailure) << stopped->reason;
+}
 
 } // namespace
 } // namespace qel
