@@ -261,14 +261,12 @@ VideoStatus VideoPipeline::checkFrameMemory() const
     // the pipeline holds at once is tried here, where running out is an error like any other.
     // The trial touches no page and is given back at once.
     const auto frameBytes = std::size_t(m_settings.width) * std::size_t(m_settings.height);
-    try {
-        const auto trial
-            = std::make_unique_for_overwrite<std::uint8_t[]>(frameBytes * framesHeldAtOnce);
-    } catch (const std::bad_alloc&) {
+    const std::unique_ptr<std::uint8_t[]> trial(
+        new (std::nothrow) std::uint8_t[frameBytes * framesHeldAtOnce]);
+    if (!trial)
         return videoFailure(VideoError::ImageFailure,
             "memory ran out for the frames of " + std::to_string(m_settings.width) + " x "
                 + std::to_string(m_settings.height) + " pixels");
-    }
     return std::nullopt;
 }
 
@@ -448,7 +446,8 @@ bool VideoPipeline::sourceGivesVideoRange() const
         gst_element_get_static_pad(m_elements->convert.get(), "sink"));
     const GstCapsRef caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
     GstVideoInfo info;
-    return caps && gst_video_info_from_caps(&info, caps.get()) && carriesVideoRangeLuma(info, paintsGreyInVideoRange(m_settings.source));
+    return caps && gst_video_info_from_caps(&info, caps.get())
+        && carriesVideoRangeLuma(info, paintsGreyInVideoRange(m_settings.source));
 }
 
 void VideoPipeline::stretchToFullRange(ImageData& image)

@@ -51,9 +51,10 @@ public:
 
     static constexpr std::int32_t minimumStartWaitMs = 5000;
     static constexpr std::int32_t stopWaitMs = 3000;
-    // How many frames of the set size the pipeline and the camera's copy hold at most at once:
-    // the one the scaler fills, the sink's newest, the one being copied and the copy itself.
-    static constexpr std::size_t framesHeldAtOnce = 4;
+    // How many frames of the set size the pipeline and the camera hold at most at once: the one
+    // the scaler fills, the sink's newest, the sample being copied, the camera's buffer for the
+    // next frame and the image it is swapped into.
+    static constexpr std::size_t framesHeldAtOnce = 5;
 
     // The elements, shared with the thread that starts or stops them.
     struct Elements;

@@ -56,11 +56,16 @@ FreshProcessOutcome runFreshProcess(std::chrono::seconds limit)
     std::string marker = std::string(childMarker) + "=" + name;
     std::string program = "/proc/self/exe";
     std::vector<char*> arguments {program.data(), filter.data(), nullptr};
-    std::vector<char*> environment {marker.data()};
-    for (char** entry = environ; *entry; ++entry)
-        if (std::string_view(*entry).substr(0, std::string_view(childMarker).size() + 1)
-            != std::string(childMarker) + "=")
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    std::string asan = std::string("ASAN_OPTIONS=") + (asanOptions ? asanOptions : "")
+        + (asanOptions && *asanOptions ? ":" : "") + "allocator_may_return_null=1";
+    std::vector<char*> environment {marker.data(), asan.data()};
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with(std::string(childMarker) + "=")
+            && !variable.starts_with("ASAN_OPTIONS="))
             environment.push_back(*entry);
+    }
     environment.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

@@ -20,7 +20,9 @@ struct FreshProcessOutcome {
 };
 
 // Runs the current test (by its full name) in a new process of this test binary and waits at
-// most limit for it; a process still running then is killed.
+// most limit for it; a process still running then is killed. AddressSanitizer, when present,
+// is told to let an allocation fail as it would without it, so that tests of running out of
+// memory see what a plain build sees.
 FreshProcessOutcome runFreshProcess(std::chrono::seconds limit);
 
 // The usual use: the test passes exactly when its run in the fresh process exits with success

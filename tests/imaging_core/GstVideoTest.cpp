@@ -9,8 +9,12 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace qel {
@@ -333,6 +337,39 @@ TEST_F(GstVideoTest, CloseStopsTheCamera)
     camera.Open();
     EXPECT_EQ(lastError(camera), 0) << "the same file opens again";
     EXPECT_EQ(grab(camera, image), 0);
+}
+
+// The address space this process uses now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(GstVideoTest, FramesThatCannotBeAllocatedAreImageFailureNotAnAbort)
+{
+    // The address space is capped, which no other test may share.
+    if (!testing_video::inFreshProcess())
+        return testing_video::expectPassesInFreshProcess(std::chrono::seconds(120));
+    // A small camera first, so that GStreamer, its plugins and its threads have their memory.
+    ASSERT_EQ(open("[Video]\nSource=videotestsrc\nWidth=16\nHeight=16\n"), 0);
+    ASSERT_EQ(grab(camera, image), 0);
+    camera.Close();
+
+    // Room for one and a half frames of 16384 x 16384 pixels: fewer than a running pipeline
+    // holds at once, so GLib would end the process at its first frame but one.
+    const rlim_t frame = rlim_t(16384) * 16384;
+    const rlimit cap {addressSpaceInUse() + frame * 3 / 2, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+    camera.ConfigFile(
+        folder.write("big.ini", "[Video]\nSource=videotestsrc\nWidth=16384\nHeight=16384\n"));
+    camera.Open();
+    EXPECT_NE(camera.lastReason().find("memory ran out"), std::string::npos) << camera.lastReason();
+    EXPECT_EQ(lastError(camera), code(VideoError::ImageFailure));
+    image.data().row(0)[0] = 42;
+    EXPECT_EQ(grab(camera, image), code(VideoError::NotOpen));
+    EXPECT_EQ(image.data().row(0)[0], 42);
 }
 
 // The objects the leak tracer saw created and not yet finalised since its previous report, as
