@@ -16,6 +16,7 @@ test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev
+    aravis-tools libaravis-0.8-0 iproute2
 )
 
 packages=("${run_packages[@]}")

@@ -41,7 +41,7 @@ enum class VideoError : std::int32_t {
     // Open: the pipeline did not start playing within Timeout, and at least 5 s (a missing or
     // busy device, a format the source cannot give). Grab: the pipeline reported an error while
     // running (a camera unplugged). Close, and Open after a failed start: the pipeline did not
-    // stop within 3 s and was left to stop in the background. The reason holds GStreamer's
+    // stop within 5 s and was left to stop in the background. The reason holds GStreamer's
     // message.
     DeviceFailure = -11,
     // Grab: no new frame arrived within Timeout.
@@ -82,9 +82,9 @@ enum class VideoError : std::int32_t {
 // white) from every source: the video-range luma of YUV cameras (16..235) is stretched to it.
 //
 // Time: no call waits on the camera without a bound, even when its driver or streaming thread
-// never answers. Open returns within the longer of Timeout and 5 s, plus 1 s, plus the 3 s of
-// a Close when the start failed; Close within 3 s; Grab within Timeout. A pipeline that does
-// not stop within its 3 s is left to a background thread, which stops and frees it whenever
+// never answers. Open returns within the longer of Timeout and 5 s, plus 1 s, plus the 5 s of
+// a Close when the start failed; Close within 5 s; Grab within Timeout. A pipeline that does
+// not stop within its 5 s is left to a background thread, which stops and frees it whenever
 // GStreamer lets it, and the call reports DeviceFailure.
 //
 // With Source=files the camera replays bitmaps: Folder= (relative to the INI file's folder;
@@ -107,7 +107,7 @@ public:
     void ConfigFile(const std::string& path) override;
     // Reads the configuration file and starts the camera; an open camera is closed first.
     void Open() override;
-    // Stops the camera and frees it, within 3 s (see Time above). Harmless when nothing is open.
+    // Stops the camera and frees it, within 5 s (see Time above). Harmless when nothing is open.
     void Close() override;
     // Gets the memory of the next frame ready, of the frame size, in the camera's own buffer;
     // the image itself is left as it is, so that a Grab that then fails keeps showing it.

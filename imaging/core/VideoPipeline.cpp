@@ -439,12 +439,26 @@ VideoStatus VideoPipeline::grab(ImageData& image)
     return std::nullopt;
 }
 
-bool VideoPipeline::sourceGivesVideoRange() const
+GstCapsRef VideoPipeline::sourceCaps() const
 {
     // The format videoconvert receives is the source's own (or the decoder's).
+    if (!m_elements->convert)
+        return nullptr;
     const std::unique_ptr<GstPad, GstObjectUnref> pad(
         gst_element_get_static_pad(m_elements->convert.get(), "sink"));
-    const GstCapsRef caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    return GstCapsRef(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+}
+
+std::string VideoPipeline::sourceFormat() const
+{
+    const auto caps = sourceCaps();
+    const GCharRef text(caps ? gst_caps_to_string(caps.get()) : nullptr);
+    return text ? std::string(text.get()) : std::string();
+}
+
+bool VideoPipeline::sourceGivesVideoRange() const
+{
+    const auto caps = sourceCaps();
     GstVideoInfo info;
     return caps && gst_video_info_from_caps(&info, caps.get())
         && carriesVideoRangeLuma(info, paintsGreyInVideoRange(m_settings.source));

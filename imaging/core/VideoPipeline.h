@@ -45,12 +45,18 @@ public:
     // stop in time (it is then stopped in the background). Later calls do nothing.
     VideoStatus stop() override;
 
+    // The caps in which the source's frames reach videoconvert (the decoder's, after a JPEG
+    // camera), as GStreamer writes them; empty before the first frame. For diagnostics.
+    std::string sourceFormat() const;
+
     // The longest start() waits for the pipeline to play: the longer of Timeout and
     // minimumStartWaitMs (cameras take a while to power up).
     std::int32_t startWaitMs() const;
 
     static constexpr std::int32_t minimumStartWaitMs = 5000;
-    static constexpr std::int32_t stopWaitMs = 3000;
+    // A GenICam source notices a stop only when its wait for the next frame (2 s in aravissrc)
+    // ends, and then still talks to the camera.
+    static constexpr std::int32_t stopWaitMs = 5000;
     // How many frames of the set size the pipeline and the camera hold at most at once: the one
     // the scaler fills, the sink's newest, the sample being copied, the camera's buffer for the
     // next frame and the image it is swapped into.
@@ -71,6 +77,7 @@ private:
         const std::string& reason, VideoError code = VideoError::DeviceFailure);
     // Whether the frames reach videoconvert with video-range luma (see VideoLumaRange.h).
     bool sourceGivesVideoRange() const;
+    GstCapsRef sourceCaps() const;
     static void stretchToFullRange(ImageData& image);
 
     VideoSettings m_settings;
