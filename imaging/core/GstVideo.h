@@ -82,10 +82,11 @@ enum class VideoError : std::int32_t {
 // white) from every source: the video-range luma of YUV cameras (16..235) is stretched to it.
 //
 // Time: no call waits on the camera without a bound, even when its driver or streaming thread
-// never answers. Open returns within the longer of Timeout and 5 s, plus 1 s, plus the 5 s of
-// a Close when the start failed; Close within 5 s; Grab within Timeout. A pipeline that does
-// not stop within its 5 s is left to a background thread, which stops and frees it whenever
-// GStreamer lets it, and the call reports DeviceFailure.
+// never answers. Close returns within 5 s; Open within the longer of Timeout and 5 s, plus
+// 1 s, plus the 5 s of a Close when the start failed and those of the Close of a camera that
+// was open; Grab within Timeout. A pipeline that does not stop within its 5 s is left to a
+// background thread, which stops and frees it whenever GStreamer lets it, and the call
+// reports DeviceFailure.
 //
 // With Source=files the camera replays bitmaps: Folder= (relative to the INI file's folder;
 // default the INI file's folder) and Pattern= (default *.bmp, matched case-insensitively)

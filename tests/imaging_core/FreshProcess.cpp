@@ -62,8 +62,9 @@ FreshProcessOutcome runFreshProcess(std::chrono::seconds limit)
     std::vector<char*> environment {marker.data(), asan.data()};
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
+        // The child must not write over the parent's report of its run either.
         if (!variable.starts_with(std::string(childMarker) + "=")
-            && !variable.starts_with("ASAN_OPTIONS="))
+            && !variable.starts_with("ASAN_OPTIONS=") && !variable.starts_with("GTEST_OUTPUT="))
             environment.push_back(*entry);
     }
     environment.push_back(nullptr);
