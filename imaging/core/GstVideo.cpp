@@ -63,6 +63,7 @@ void GstVideo::Close()
         return;
     stopAndReport(*m_source);
     m_source.reset();
+    m_frame = ImageData(); // it may hold the last image the camera replaced
 }
 
 void GstVideo::stopAndReport(VideoFrameSource& source)
