@@ -18,6 +18,7 @@ test_packages=(
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev
     python3 jq
+    aravis-tools libaravis-0.8-0 iproute2
 )
 
 packages=("${run_packages[@]}")

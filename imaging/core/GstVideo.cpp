@@ -44,6 +44,7 @@ void GstVideo::Open()
         }
         if (failure) {
             fail(failure->code, failure->reason);
+            stopAndReport(*source);
             return;
         }
         m_source = std::move(source);
@@ -58,21 +59,31 @@ void GstVideo::Open()
 
 void GstVideo::Close()
 {
+    if (!m_source)
+        return;
+    stopAndReport(*m_source);
     m_source.reset();
+    m_frame = ImageData(); // it may hold the last image the camera replaced
 }
 
-void GstVideo::PrepareImage(QelImage& image)
+void GstVideo::stopAndReport(VideoFrameSource& source)
+{
+    if (auto failure = source.stop())
+        fail(failure->code, failure->reason);
+}
+
+void GstVideo::PrepareImage(QelImage& /*image*/)
 {
     if (!m_source) {
         fail(VideoError::NotOpen, "PrepareImage: the camera is not open");
         return;
     }
     try {
-        auto& data = image.data();
-        if (!data.isGrey8() || data.width() != m_frameWidth || data.height() != m_frameHeight) {
-            data.reshape(m_frameWidth, m_frameHeight, 8);
-            data.setColorType(0);
-            data.palette().clear();
+        if (!m_frame.isGrey8() || m_frame.width() != m_frameWidth
+            || m_frame.height() != m_frameHeight) {
+            m_frame.reshape(m_frameWidth, m_frameHeight, 8);
+            m_frame.setColorType(0);
+            m_frame.palette().clear();
         }
     } catch (const std::exception& error) {
         fail(VideoError::ImageFailure, std::string("PrepareImage: ") + error.what());
@@ -86,10 +97,13 @@ void GstVideo::Grab(QelImage& image)
         return;
     }
     try {
-        if (auto failure = m_source->grab(image.data())) {
+        // The frame goes into a buffer of the camera's own and only a whole frame is swapped
+        // in, so a failure at any step leaves the image as it was.
+        if (auto failure = m_source->grab(m_frame)) {
             fail(failure->code, failure->reason);
             return;
         }
+        image.data().swap(m_frame);
         m_frameWidth = image.data().width();
         m_frameHeight = image.data().height();
     } catch (const std::exception& error) {

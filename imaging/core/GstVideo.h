@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/core/ImageData.h"
 #include "imaging/core/QelVideo.h"
 
 #include <cstdint>
@@ -43,7 +44,9 @@ enum class VideoError : std::int32_t {
     PipelineUnavailable = -10,
     // Open: the pipeline did not start playing within Timeout, and at least 5 s (a missing or
     // busy device, a format the source cannot give). Grab: the pipeline reported an error while
-    // running (a camera unplugged). The reason holds GStreamer's message.
+    // running (a camera unplugged). Close, and Open after a failed start: the pipeline did not
+    // stop within 5 s and was left to stop in the background. The reason holds GStreamer's
+    // message.
     DeviceFailure = -11,
     // Grab: no new frame arrived within Timeout.
     FrameTimeout = -12,
@@ -58,8 +61,9 @@ enum class VideoError : std::int32_t {
     ReplayBitmapUnreadable = -16,
     // Grab, replay: the next file is a bitmap but not an 8-bit grey one.
     ReplayNotGrey8 = -17,
-    // Open, PrepareImage, Grab: memory ran out (for the image of the frame's size, or while
-    // setting up the camera).
+    // Open, PrepareImage, Grab: memory ran out (for the frames of the set size, which Open
+    // tries before the camera starts, for the image of the frame's size, or while setting up
+    // the camera).
     ImageFailure = -18,
 };
 
@@ -81,8 +85,17 @@ enum class VideoError : std::int32_t {
 // the file or its path that a reason quotes has its control characters made visible.
 //
 // With a GStreamer source, Open builds source ! videoconvert ! videoscale ! GRAY8 of the set
-// size ! appsink from element factories and starts it. The appsink keeps only the newest frame
-// and does not wait on the clock, so Grab always gets the latest image the camera has taken.
+// size ! appsink from element factories and starts it (with jpegdec after a source that gives
+// JPEG alone). The appsink keeps only the newest frame and does not wait on the clock, so Grab
+// always gets the latest image the camera has taken. Frames are full-range grey (0 black, 255
+// white) from every source: the video-range luma of YUV cameras (16..235) is stretched to it.
+//
+// Time: no call waits on the camera without a bound, even when its driver or streaming thread
+// never answers. Close returns within 5 s; Open within the longer of Timeout and 5 s, plus
+// 1 s, plus the 5 s of a Close when the start failed and those of the Close of a camera that
+// was open; Grab within Timeout. A pipeline that does not stop within its 5 s is left to a
+// background thread, which stops and frees it whenever GStreamer lets it, and the call
+// reports DeviceFailure.
 //
 // With Source=files the camera replays bitmaps: Folder= (relative to the INI file's folder;
 // default the INI file's folder) and Pattern= (default *.bmp, matched case-insensitively)
@@ -93,7 +106,7 @@ enum class VideoError : std::int32_t {
 // Failure: every call records the first failure since the previous GetLastError, which
 // reports it (VideoError above) and resets to 0. The reason's text goes to standard error, for
 // whoever started the program from a terminal. A failed PrepareImage or Grab leaves the
-// image's pixels as they were. No call throws.
+// image as it was: its size, its format and its pixels. No call throws.
 class GstVideo final : public QelVideo {
 public:
     GstVideo();
@@ -104,24 +117,26 @@ public:
     void ConfigFile(const std::string& path) override;
     // Reads the configuration file and starts the camera; an open camera is closed first.
     void Open() override;
-    // Stops the camera and frees it. Harmless when nothing is open.
+    // Stops the camera and frees it, within 5 s (see Time above). Harmless when nothing is open.
     void Close() override;
-    // Makes the image an 8-bit grey image of the frame size. An image that already is one is
-    // left as it is, so that a Grab that then fails keeps showing the previous frame.
+    // Gets the memory of the next frame ready, of the frame size, in the camera's own buffer;
+    // the image itself is left as it is, so that a Grab that then fails keeps showing it.
     void PrepareImage(QelImage& image) override;
-    // Waits up to Timeout for the newest frame and copies it into the image, which becomes an
-    // 8-bit grey image of the frame's size.
+    // Waits up to Timeout for the newest frame; only when one has arrived whole does the image
+    // become an 8-bit grey image of the frame's size holding it.
     void Grab(QelImage& image) override;
     void GetLastError(std::int32_t& code) override;
 
     // The reason of the first failure since the previous GetLastError; empty when none.
-    const std::string& lastReason() const { return m_lastReason; }
+    const std::string& lastReason() const override { return m_lastReason; }
 
 private:
     void fail(VideoError code, const std::string& reason);
+    void stopAndReport(VideoFrameSource& source);
 
     std::string m_configPath;
     std::unique_ptr<VideoFrameSource> m_source;
+    ImageData m_frame; // the next frame, swapped into the image when it has arrived
     std::int32_t m_frameWidth = 512;
     std::int32_t m_frameHeight = 480;
     VideoError m_lastError = VideoError::None;

@@ -31,6 +31,9 @@ public:
     // Puts the next frame into the image, which becomes 8-bit grey of the frame's size. On
     // failure the image is unchanged.
     virtual VideoStatus grab(ImageData& image) = 0;
+    // Ends the delivery of frames within a bound the source documents, so that closing a
+    // camera never hangs; a failure says why the source could not be stopped in time.
+    virtual VideoStatus stop() = 0;
 };
 
 } // namespace qel

@@ -1,10 +1,16 @@
 #include "imaging/core/VideoPipeline.h"
 
+#include "imaging/core/VideoBackgroundCall.h"
+#include "imaging/core/VideoLumaRange.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 namespace qel {
@@ -52,17 +58,109 @@ private:
     bool m_mapped = false;
 };
 
+GstElementRef makeElement(const char* factory)
+{
+    return adoptElement(gst_element_factory_make(factory, nullptr));
+}
+
+// Whether a pad can give caps of a media type, as it says in its present state.
+bool offers(GstPad* pad, const char* mediaType)
+{
+    const GstCapsRef offered(gst_pad_query_caps(pad, nullptr));
+    const GstCapsRef wanted(gst_caps_new_empty_simple(mediaType));
+    return offered && gst_caps_can_intersect(offered.get(), wanted.get());
+}
+
+} // namespace
+
+struct VideoPipeline::Elements {
+    GstElementRef pipeline;
+    GstElementRef source;
+    GstElementRef convert;
+    GstElementRef scale;
+    GstElementRef filter;
+    GstElementRef sink;
+    GstBusRef bus;
+};
+
+namespace {
+
+// What the starting thread found; read by the caller only once that thread has finished.
+struct StartOutcome {
+    VideoStatus failure;
+    GstStateChangeReturn change = GST_STATE_CHANGE_FAILURE;
+};
+
+// The source's own caps are known only once it is open (READY): a USB camera then says
+// whether it gives raw video or JPEG alone, and only the latter gets a decoder.
+VideoStatus linkSource(VideoPipeline::Elements& elements, const std::string& sourceName)
+{
+    auto* source = elements.source.get();
+    if (gst_element_set_state(source, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return videoFailure(VideoError::DeviceFailure, quoted(sourceName) + " could not start");
+    GstElement* upstream = source;
+    const std::unique_ptr<GstPad, GstObjectUnref> pad(gst_element_get_static_pad(source, "src"));
+    if (pad && !offers(pad.get(), "video/x-raw") && offers(pad.get(), "image/jpeg")) {
+        auto decoder = makeElement("jpegdec");
+        if (!decoder)
+            return videoFailure(VideoError::PipelineUnavailable,
+                quoted(sourceName)
+                    + " gives JPEG alone and GStreamer element jpegdec is missing (package "
+                      "gstreamer1.0-plugins-good)");
+        gst_bin_add(GST_BIN(elements.pipeline.get()), decoder.get());
+        gst_element_sync_state_with_parent(decoder.get());
+        if (!gst_element_link(source, decoder.get()))
+            return videoFailure(VideoError::PipelineUnavailable,
+                quoted(sourceName) + " cannot be linked to jpegdec");
+        upstream = decoder.get();
+    }
+    if (!gst_element_link(upstream, elements.convert.get()))
+        return videoFailure(VideoError::PipelineUnavailable,
+            quoted(sourceName) + " cannot be linked to videoconvert (it gives no raw video)");
+    return std::nullopt;
+}
+
+void startPlaying(VideoPipeline::Elements& elements, const std::string& sourceName,
+    std::chrono::steady_clock::time_point deadline, StartOutcome& outcome)
+{
+    if ((outcome.failure = linkSource(elements, sourceName)))
+        return;
+    auto* pipeline = elements.pipeline.get();
+    outcome.change = gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    if (outcome.change != GST_STATE_CHANGE_ASYNC)
+        return;
+    const auto left = std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+    outcome.change = gst_element_get_state(pipeline, nullptr, nullptr,
+        GstClockTime(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count()));
+}
+
+// Stops a pipeline on a thread of its own. False when it has not stopped within the bound; the
+// thread then goes on trying and releases the pipeline when it has stopped.
+bool stopWithin(
+    std::chrono::milliseconds bound, const std::shared_ptr<VideoPipeline::Elements>& elements)
+{
+    return runWithin(
+        bound, [elements] { gst_element_set_state(elements->pipeline.get(), GST_STATE_NULL); },
+        [] {});
+}
+
 } // namespace
 
 VideoPipeline::VideoPipeline(const VideoSettings& settings)
     : m_settings(settings)
+    , m_elements(std::make_shared<Elements>())
 {
 }
 
 VideoPipeline::~VideoPipeline()
 {
-    if (m_pipeline)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    stop();
+}
+
+std::int32_t VideoPipeline::startWaitMs() const
+{
+    return std::max(m_settings.timeoutMs, minimumStartWaitMs);
 }
 
 VideoStatus VideoPipeline::start()
@@ -77,6 +175,14 @@ VideoStatus VideoPipeline::start()
     if (auto failure = createSource())
         return failure;
     if (auto failure = setSourceProperties())
+        return failure;
+    return startWith(std::move(m_source));
+}
+
+VideoStatus VideoPipeline::startWith(GstElementRef source)
+{
+    m_elements->source = std::move(source);
+    if (auto failure = checkFrameMemory())
         return failure;
     if (auto failure = assemble())
         return failure;
@@ -137,18 +243,32 @@ VideoStatus VideoPipeline::setSourceProperties()
     return std::nullopt;
 }
 
+VideoStatus VideoPipeline::checkFrameMemory() const
+{
+    // GLib ends the process when GStreamer cannot allocate a frame, so the room for the frames
+    // the pipeline holds at once is tried here, where running out is an error like any other.
+    // The trial touches no page and is given back at once.
+    const auto frameBytes = std::size_t(m_settings.width) * std::size_t(m_settings.height);
+    const std::unique_ptr<std::uint8_t[]> trial(
+        new (std::nothrow) std::uint8_t[frameBytes * framesHeldAtOnce]);
+    if (!trial)
+        return videoFailure(VideoError::ImageFailure,
+            "memory ran out for the frames of " + std::to_string(m_settings.width) + " x "
+                + std::to_string(m_settings.height) + " pixels");
+    return std::nullopt;
+}
+
 VideoStatus VideoPipeline::assemble()
 {
-    auto make = [](const char* factory) {
-        return adoptElement(gst_element_factory_make(factory, nullptr));
-    };
-    auto convert = make("videoconvert");
-    auto scale = make("videoscale");
-    auto filter = make("capsfilter");
-    m_sink = make("appsink");
-    for (const auto& [element, factory] :
-        {std::pair {convert.get(), "videoconvert"}, std::pair {scale.get(), "videoscale"},
-            std::pair {filter.get(), "capsfilter"}, std::pair {m_sink.get(), "appsink"}}) {
+    auto& elements = *m_elements;
+    elements.convert = makeElement("videoconvert");
+    elements.scale = makeElement("videoscale");
+    elements.filter = makeElement("capsfilter");
+    elements.sink = makeElement("appsink");
+    for (const auto& [element, factory] : {std::pair {elements.convert.get(), "videoconvert"},
+             std::pair {elements.scale.get(), "videoscale"},
+             std::pair {elements.filter.get(), "capsfilter"},
+             std::pair {elements.sink.get(), "appsink"}}) {
         if (!element)
             return videoFailure(VideoError::PipelineUnavailable,
                 std::string("GStreamer element ") + factory
@@ -159,54 +279,88 @@ VideoStatus VideoPipeline::assemble()
     // adding black borders, which the measurement would count as particles.
     const GstCapsRef caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "GRAY8",
         "width", G_TYPE_INT, m_settings.width, "height", G_TYPE_INT, m_settings.height, nullptr));
-    g_object_set(filter.get(), "caps", caps.get(), nullptr);
+    g_object_set(elements.filter.get(), "caps", caps.get(), nullptr);
     // Only the newest frame is kept and nothing waits on the clock: Grab wants the image the
     // camera took last, not a queue of old ones.
-    g_object_set(m_sink.get(), "max-buffers", 1u, "drop", TRUE, "sync", FALSE, "emit-signals",
-        FALSE, "enable-last-sample", FALSE, nullptr);
+    g_object_set(elements.sink.get(), "max-buffers", 1u, "drop", TRUE, "sync", FALSE,
+        "emit-signals", FALSE, "enable-last-sample", FALSE, nullptr);
 
-    m_pipeline = adoptElement(gst_pipeline_new("qel-camera"));
-    auto* bin = GST_BIN(m_pipeline.get());
-    for (auto* element : {m_source.get(), convert.get(), scale.get(), filter.get(), m_sink.get()})
-        gst_bin_add(bin, element);
-    m_bus.reset(gst_element_get_bus(m_pipeline.get()));
-    if (!gst_element_link_many(
-            m_source.get(), convert.get(), scale.get(), filter.get(), m_sink.get(), nullptr))
+    elements.pipeline = adoptElement(gst_pipeline_new("qel-camera"));
+    auto* bin = GST_BIN(elements.pipeline.get());
+    for (const auto* element :
+        {&elements.source, &elements.convert, &elements.scale, &elements.filter, &elements.sink})
+        gst_bin_add(bin, element->get());
+    elements.bus.reset(gst_element_get_bus(elements.pipeline.get()));
+    if (!gst_element_link_many(elements.convert.get(), elements.scale.get(), elements.filter.get(),
+            elements.sink.get(), nullptr))
         return videoFailure(VideoError::PipelineUnavailable,
-            quoted(m_settings.source)
-                + " cannot be linked to videoconvert (it gives no raw video)");
+            "videoconvert cannot be linked to videoscale and appsink");
     return std::nullopt;
 }
 
 VideoStatus VideoPipeline::play()
 {
-    auto change = gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
-    const auto waitMs = std::max(m_settings.timeoutMs, minimumStartWaitMs);
-    if (change == GST_STATE_CHANGE_ASYNC)
-        change = gst_element_get_state(m_pipeline.get(), nullptr, nullptr, nanoseconds(waitMs));
-    if (change == GST_STATE_CHANGE_FAILURE)
-        return deviceFailure("could not start");
-    if (change == GST_STATE_CHANGE_ASYNC)
-        return deviceFailure("did not start within " + std::to_string(waitMs) + " ms");
+    const auto waitMs = startWaitMs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto outcome = std::make_shared<StartOutcome>();
+    // The starting thread waits on GStreamer until the deadline; a state change that blocks
+    // (a driver that never answers) keeps it longer, so the caller allows it a moment more and
+    // then leaves the pipeline to it.
+    constexpr std::chrono::milliseconds returnMargin {1000};
+    const bool finished = runWithin(
+        std::chrono::milliseconds(waitMs) + returnMargin,
+        [elements = m_elements, source = m_settings.source, deadline, outcome] {
+            startPlaying(*elements, source, deadline, *outcome);
+        },
+        [elements = m_elements] {
+            gst_element_set_state(elements->pipeline.get(), GST_STATE_NULL);
+        });
+    if (!finished) {
+        m_stopped = true; // the starting thread stops it when it can
+        return deviceFailure(quoted(m_settings.source) + " did not start within "
+            + std::to_string(waitMs) + " ms and is left to stop in the background");
+    }
+    if (outcome->failure)
+        return deviceFailure(outcome->failure->reason, outcome->failure->code);
+    if (outcome->change == GST_STATE_CHANGE_FAILURE)
+        return deviceFailure(quoted(m_settings.source) + " could not start");
+    if (outcome->change == GST_STATE_CHANGE_ASYNC)
+        return deviceFailure(
+            quoted(m_settings.source) + " did not start within " + std::to_string(waitMs) + " ms");
     if (auto failure = busError())
         return failure;
     return std::nullopt;
 }
 
-VideoStatus VideoPipeline::deviceFailure(const std::string& what)
+VideoStatus VideoPipeline::stop()
+{
+    // Before assemble() nothing has left the NULL state.
+    if (m_stopped || !m_elements->pipeline)
+        return std::nullopt;
+    m_stopped = true;
+    if (stopWithin(std::chrono::milliseconds(stopWaitMs), m_elements))
+        return std::nullopt;
+    return videoFailure(VideoError::DeviceFailure,
+        quoted(m_settings.source) + " did not stop within " + std::to_string(stopWaitMs)
+            + " ms; it is left to stop in the background");
+}
+
+// A failure the bus explains better (a missing device, a refused format) is reported by the
+// bus's message.
+VideoStatus VideoPipeline::deviceFailure(const std::string& reason, VideoError code)
 {
     if (auto failure = busError())
         return failure;
-    return videoFailure(VideoError::DeviceFailure, quoted(m_settings.source) + " " + what);
+    return videoFailure(code, reason);
 }
 
 VideoStatus VideoPipeline::busError()
 {
     VideoStatus first;
-    if (!m_bus)
+    if (!m_elements->bus)
         return first;
     // Popping every message also keeps the bus from growing while nobody watches it.
-    while (const GstMessageRef message {gst_bus_pop(m_bus.get())}) {
+    while (const GstMessageRef message {gst_bus_pop(m_elements->bus.get())}) {
         if (GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_ERROR || first)
             continue;
         GError* rawError = nullptr;
@@ -230,7 +384,7 @@ VideoStatus VideoPipeline::grab(ImageData& image)
     if ((m_kept = busError()))
         return m_kept;
 
-    auto* sink = GST_APP_SINK(m_sink.get());
+    auto* sink = GST_APP_SINK(m_elements->sink.get());
     const GstSampleRef sample(
         gst_app_sink_try_pull_sample(sink, nanoseconds(m_settings.timeoutMs)));
     if (!sample) {
@@ -268,7 +422,44 @@ VideoStatus VideoPipeline::grab(ImageData& image)
     for (std::int32_t y = 0; y < height; ++y)
         std::memcpy(
             image.row(y), frame.plane() + std::size_t(y) * frame.stride(), std::size_t(width));
+    if (sourceGivesVideoRange())
+        stretchToFullRange(image);
     return std::nullopt;
+}
+
+GstCapsRef VideoPipeline::sourceCaps() const
+{
+    // The format videoconvert receives is the source's own (or the decoder's).
+    if (!m_elements->convert)
+        return nullptr;
+    const std::unique_ptr<GstPad, GstObjectUnref> pad(
+        gst_element_get_static_pad(m_elements->convert.get(), "sink"));
+    return GstCapsRef(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+}
+
+std::string VideoPipeline::sourceFormat() const
+{
+    const auto caps = sourceCaps();
+    const GCharRef text(caps ? gst_caps_to_string(caps.get()) : nullptr);
+    return text ? std::string(text.get()) : std::string();
+}
+
+bool VideoPipeline::sourceGivesVideoRange() const
+{
+    const auto caps = sourceCaps();
+    GstVideoInfo info;
+    return caps && gst_video_info_from_caps(&info, caps.get())
+        && carriesVideoRangeLuma(info, paintsGreyInVideoRange(m_settings.source));
+}
+
+void VideoPipeline::stretchToFullRange(ImageData& image)
+{
+    const auto& levels = videoRangeToFullRange();
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        auto* row = image.row(y);
+        for (std::int32_t x = 0; x < image.width(); ++x)
+            row[x] = levels[row[x]];
+    }
 }
 
 } // namespace qel

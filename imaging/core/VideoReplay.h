@@ -22,6 +22,8 @@ public:
     VideoStatus start();
     // Failures: ReplayBitmapUnreadable, ReplayNotGrey8.
     VideoStatus grab(ImageData& image) override;
+    // Nothing runs between grabs: never fails.
+    VideoStatus stop() override { return std::nullopt; }
 
     // The files that will be replayed, in order (full paths).
     const std::vector<std::string>& files() const { return m_files; }

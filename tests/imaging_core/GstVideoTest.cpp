@@ -3,13 +3,18 @@
 #include "imaging/core/GstVideo.h"
 #include "imaging/core/MemoryImage.h"
 
+#include "FreshProcess.h"
 #include "VideoTestFiles.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace qel {
@@ -64,7 +69,7 @@ protected:
 struct PatternCase {
     const char* name;
     const char* pattern;
-    std::uint8_t level; // videotestsrc paints grey in the video range 16 to 235
+    std::uint8_t level; // full range, as every source gives it
 };
 
 class GstVideoTestPattern : public GstVideoTest,
@@ -79,11 +84,10 @@ TEST_P(GstVideoTestPattern, GivesFramesOfTheSetSizeAndGrey)
         0)
         << camera.lastReason();
     image.ColorType(2);
+    const auto before = image.data();
     camera.PrepareImage(image);
     EXPECT_EQ(lastError(camera), 0);
-    EXPECT_EQ(image.Width(), 101);
-    EXPECT_EQ(image.Height(), 37);
-    EXPECT_TRUE(image.data().isGrey8());
+    EXPECT_EQ(image.data(), before) << "PrepareImage leaves the image to Grab";
 
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_EQ(grab(camera, image), 0) << "frame " << frame;
@@ -95,7 +99,7 @@ TEST_P(GstVideoTestPattern, GivesFramesOfTheSetSizeAndGrey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, GstVideoTestPattern,
-    testing::Values(PatternCase {"White", "white", 235}, PatternCase {"Black", "black", 16}),
+    testing::Values(PatternCase {"White", "white", 255}, PatternCase {"Black", "black", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GstVideoTest, DefaultsToFramesOf512By480)
@@ -219,16 +223,77 @@ TEST_F(GstVideoTest, TheFirstFailureSinceTheLastCheckIsReported)
     EXPECT_EQ(lastError(camera), code(VideoError::ConfigFileMissing));
 }
 
+// A loaded image of its own size and format, unlike any camera frame.
+ImageData loadedImage()
+{
+    ImageData loaded(40, 30, 8, 2);
+    loaded.palette().assign(256, PaletteEntry {10, 20, 30});
+    for (std::int32_t y = 0; y < loaded.height(); ++y)
+        for (std::int32_t x = 0; x < loaded.width(); ++x)
+            loaded.row(y)[x] = std::uint8_t(x * 7 + y);
+    return loaded;
+}
+
+struct StoppedCameraCase {
+    const char* name;
+    const char* ini;
+    VideoError expected;
+};
+
+class GstVideoStoppedCamera : public GstVideoTest,
+                              public testing::WithParamInterface<StoppedCameraCase> { };
+
+TEST_P(GstVideoStoppedCamera, AFailingGrabLeavesTheImageAsItWas)
+{
+    // A replay of one good frame followed by one the bitmap reader refuses.
+    testing_video::writeGreyBitmap(folder.path() / "a.bmp", 16, 12, [](int, int) { return 99; });
+    folder.write("b.bmp", "BM this is no bitmap");
+    ASSERT_EQ(open(GetParam().ini), 0) << camera.lastReason();
+    ASSERT_EQ(grab(camera, image), 0) << "the camera's first frame";
+    image.data() = loadedImage(); // then an image of another size is loaded from a file
+    EXPECT_EQ(grab(camera, image), code(GetParam().expected));
+    EXPECT_EQ(image.data(), loadedImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GstVideoStoppedCamera,
+    testing::Values(StoppedCameraCase {"EndOfStream",
+                        "[Video]\nSource=videotestsrc\nWidth=32\nHeight=24\n[Source]\n"
+                        "pattern=white\nnum-buffers=1\n",
+                        VideoError::EndOfStream},
+        StoppedCameraCase {"UnreadableFrame", "[Video]\nSource=files\nWidth=32\nHeight=24\n",
+            VideoError::ReplayBitmapUnreadable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GstVideoTest, AGrabThatTimesOutLeavesTheImageAsItWas)
+{
+    // As below: a 1 ms timeout on a live source of 30 frames a second times out soon.
+    ASSERT_EQ(open("[Video]\nSource=videotestsrc\nWidth=32\nHeight=24\nTimeout=1\n[Source]\n"
+                   "is-live=true\n"),
+        0)
+        << camera.lastReason();
+    bool timedOut = false;
+    for (int attempt = 0; attempt < 10 && !timedOut; ++attempt) {
+        image.data() = loadedImage();
+        const auto result = grab(camera, image);
+        ASSERT_TRUE(result == 0 || result == code(VideoError::FrameTimeout)) << result;
+        timedOut = result == code(VideoError::FrameTimeout);
+        if (timedOut) {
+            EXPECT_EQ(image.data(), loadedImage());
+        }
+    }
+    EXPECT_TRUE(timedOut);
+}
+
 TEST_F(GstVideoTest, EndOfStreamIsReportedAndKeepsTheLastFrame)
 {
     ASSERT_EQ(open("[Video]\nSource=videotestsrc\nWidth=32\nHeight=24\n[Source]\n"
                    "pattern=white\nnum-buffers=1\n"),
         0);
     ASSERT_EQ(grab(camera, image), 0);
-    ASSERT_TRUE(allPixelsAre(image.data(), 235));
+    ASSERT_TRUE(allPixelsAre(image.data(), 255));
     for (int again = 0; again < 2; ++again) {
         EXPECT_EQ(grab(camera, image), code(VideoError::EndOfStream));
-        EXPECT_TRUE(allPixelsAre(image.data(), 235)) << "PrepareImage and a failed Grab keep it";
+        EXPECT_TRUE(allPixelsAre(image.data(), 255)) << "PrepareImage and a failed Grab keep it";
     }
 }
 
@@ -261,7 +326,7 @@ TEST_F(GstVideoTest, OpenAgainReplacesTheOpenCamera)
         open("[Video]\nSource=videotestsrc\nWidth=20\nHeight=10\n[Source]\npattern=black\n"), 0);
     ASSERT_EQ(grab(camera, image), 0);
     EXPECT_EQ(image.Width(), 20);
-    EXPECT_TRUE(allPixelsAre(image.data(), 16));
+    EXPECT_TRUE(allPixelsAre(image.data(), 0));
 }
 
 TEST_F(GstVideoTest, CloseStopsTheCamera)
@@ -272,6 +337,39 @@ TEST_F(GstVideoTest, CloseStopsTheCamera)
     camera.Open();
     EXPECT_EQ(lastError(camera), 0) << "the same file opens again";
     EXPECT_EQ(grab(camera, image), 0);
+}
+
+// The address space this process uses now, in bytes.
+rlim_t addressSpaceInUse()
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(GstVideoTest, FramesThatCannotBeAllocatedAreImageFailureNotAnAbort)
+{
+    // The address space is capped, which no other test may share.
+    if (!testing_video::inFreshProcess())
+        return testing_video::expectPassesInFreshProcess(std::chrono::seconds(120));
+    // A small camera first, so that GStreamer, its plugins and its threads have their memory.
+    ASSERT_EQ(open("[Video]\nSource=videotestsrc\nWidth=16\nHeight=16\n"), 0);
+    ASSERT_EQ(grab(camera, image), 0);
+    camera.Close();
+
+    // Room for one and a half frames of 16384 x 16384 pixels: fewer than a running pipeline
+    // holds at once, so GLib would end the process at its first frame but one.
+    const rlim_t frame = rlim_t(16384) * 16384;
+    const rlimit cap {addressSpaceInUse() + frame * 3 / 2, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+    camera.ConfigFile(
+        folder.write("big.ini", "[Video]\nSource=videotestsrc\nWidth=16384\nHeight=16384\n"));
+    camera.Open();
+    EXPECT_NE(camera.lastReason().find("memory ran out"), std::string::npos) << camera.lastReason();
+    EXPECT_EQ(lastError(camera), code(VideoError::ImageFailure));
+    image.data().row(0)[0] = 42;
+    EXPECT_EQ(grab(camera, image), code(VideoError::NotOpen));
+    EXPECT_EQ(image.data().row(0)[0], 42);
 }
 
 // The objects the leak tracer saw created and not yet finalised since its previous report, as
@@ -296,9 +394,13 @@ std::vector<std::string> liveGstObjects(GstTracer* leaks)
 TEST_F(GstVideoTest, RepeatedOpenAndCloseLeaveNoGStreamerObjectAlive)
 {
     // GStreamer's leak tracer only attaches when GStreamer starts, so this test needs a process
-    // of its own (CTest runs each test alone).
-    if (gst_is_initialized())
-        GTEST_SKIP() << "GStreamer was started by an earlier test of this process";
+    // in which nothing has started it yet: CTest runs each test alone; a run of the whole
+    // binary runs this test again in a process of its own.
+    if (gst_is_initialized()) {
+        ASSERT_FALSE(testing_video::inFreshProcess()) << "GStreamer started before the test";
+        testing_video::expectPassesInFreshProcess(std::chrono::seconds(120));
+        return;
+    }
     setenv("GST_TRACERS", "leaks", 1);
     gst_init(nullptr, nullptr);
     GList* tracers = gst_tracing_get_active_tracers();

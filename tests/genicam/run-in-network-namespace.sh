@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command in a private network namespace that has only the loopback interface, and
+# removes the namespace afterwards, whatever happens.
+#   run-in-network-namespace.sh COMMAND [ARGUMENTS...]
+#
+# The GigE Vision simulator sends its stream to the address of the interface the client spoke
+# from; on a machine with other interfaces that stream never comes back to a client on
+# loopback. Inside the namespace, loopback is the only way, so simulator and client meet.
+# Creating a namespace needs root (CI runs as root): without it this fails, it never skips.
+set -euo pipefail
+
+if (($# == 0)); then
+    echo "usage: $0 COMMAND [ARGUMENTS...]" >&2
+    exit 2
+fi
+
+namespace="qel-genicam-$$"
+cleanup() {
+    # Whatever the command left running in the namespace (a simulator) ends with it.
+    local pids
+    pids=$(ip netns pids "$namespace" 2>/dev/null || true)
+    if [[ -n "$pids" ]]; then
+        kill -KILL $pids 2>/dev/null || true
+    fi
+    ip netns delete "$namespace" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+if ! ip netns add "$namespace"; then
+    echo "$0: cannot create the network namespace $namespace (needs root and iproute2)" >&2
+    exit 1
+fi
+ip netns exec "$namespace" ip link set lo up
+ip netns exec "$namespace" "$@"
