@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs every test twice: once in an
 # optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer (halting on the
-# first report). Then runs each fuzzer for a bounded time
+# first report). Then builds the fuzz targets with libFuzzer and runs each for a bounded time
 # (see scripts/fuzz.sh). The builds, their options and the tests' settings are the presets of
 # CMakePresets.json; only the number of parallel tests, the machine's cores, is given here.
 set -euo pipefail
@@ -21,4 +21,6 @@ cmake --build --preset sanitize
 ctest --preset sanitize -j "$jobs"
 
 echo "== fuzzing"
+cmake --preset fuzz
+cmake --build --preset fuzz
 bash scripts/fuzz.sh
