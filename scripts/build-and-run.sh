@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh run
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF
-cmake --build build/release -j "$(nproc)"
+cmake --preset release
+cmake --build --preset release
 cd build/release/bin/video
 exec ../qelsample "$@"

@@ -6,47 +6,43 @@
 #   command_line_fuzzer        qelmeasure's options
 #   scripts/fuzz.sh [SECONDS [TARGET...]]   default 60 s, every target; exits non-zero when an
 #                                           input crashed a target or broke its checks
-# Each target is built straight from the sources it tests, which need neither Qt nor the rest
-# of the build, and starts from its saved corpus (fuzz/corpus/TARGET, which the normal build
-# replays as a test). New inputs go to build/fuzz/TARGET-corpus. A failing input is left in
-# build/fuzz/ (crash-*, leak-*, timeout-*, oom-*): add it to fuzz/corpus/TARGET, so that the
-# replay test fails too, and turn it into an ordinary test before fixing the code. To grow the
-# saved corpus: TARGET -merge=1 fuzz/corpus/TARGET build/fuzz/TARGET-corpus (keep it small).
+# The targets are built first by the fuzz preset (clang, libFuzzer, the sanitizers):
+#   cmake --preset fuzz && cmake --build --preset fuzz
+# The ordinary builds replay each target's saved corpus (fuzz/corpus/TARGET) as a test. Each run
+# starts from that corpus; new inputs go to build/fuzz/runs/TARGET-corpus. A failing input is
+# left in build/fuzz/runs/ (TARGET-crash-*, -leak-*, -timeout-*, -oom-*): add it to
+# fuzz/corpus/TARGET, so that the replay test fails too, and turn it into an ordinary test
+# before fixing the code. To grow the saved corpus:
+#   build/fuzz/bin/TARGET -merge=1 fuzz/corpus/TARGET build/fuzz/runs/TARGET-corpus (keep it small).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-out=build/fuzz
+all_targets=(bmp_reader_fuzzer blob_differential_fuzzer video_settings_fuzzer command_line_fuzzer)
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
+for target in "${targets[@]}"; do
+    [[ " ${all_targets[*]} " == *" $target "* ]] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
+done
+
+bin=build/fuzz/bin
+out=build/fuzz/runs
 bmp_seeds=tests/data/bmpsuite
-core=imaging/core
+for target in "${targets[@]}"; do
+    [[ -x $bin/$target ]] || {
+        echo "fuzz.sh: $bin/$target is not built (cmake --preset fuzz && cmake --build --preset fuzz)" >&2
+        exit 2
+    }
+done
 mkdir -p "$out"
 
-declare -A sources=(
-    [bmp_reader_fuzzer]="$core/BmpReader.cpp $core/BmpWriter.cpp $core/ImageData.cpp"
-    [blob_differential_fuzzer]="$core/BmpReader.cpp $core/ImageData.cpp $core/MemoryImage.cpp
-        $core/ThresholdBinarizer.cpp $core/BinarizeRow.cpp $core/BlobAnalyser.cpp
-        $core/RunLabeller.cpp $core/MemoryBudget.cpp $core/QelRect.cpp $core/QelBlobResults.cpp"
-    [video_settings_fuzzer]="$core/IniFile.cpp $core/VideoSettings.cpp $core/VisibleText.cpp $core/ImageData.cpp"
-    [command_line_fuzzer]="cli/CommandLine.cpp $core/QelRect.cpp"
-)
 # Bitmaps reach at most 64 KiB (the reader allocates only what the input's length can fill, so
 # any allocation near the RSS limit is a finding); text and arguments stay short.
 declare -A max_len=(
     [bmp_reader_fuzzer]=65536 [blob_differential_fuzzer]=65536
     [video_settings_fuzzer]=8192 [command_line_fuzzer]=1024
 )
-targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(bmp_reader_fuzzer blob_differential_fuzzer
-    video_settings_fuzzer command_line_fuzzer)
-
-for target in "${targets[@]}"; do
-    [[ -n ${sources[$target]:-} ]] || { echo "fuzz.sh: no target $target" >&2; exit 2; }
-    # shellcheck disable=SC2086 # the source lists are split on purpose
-    clang++ -std=c++20 -O1 -g -fno-omit-frame-pointer -I. \
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-        "fuzz/$target.cpp" ${sources[$target]} -o "$out/$target"
-done
 
 fuzz() {
     local target=$1
@@ -57,7 +53,7 @@ fuzz() {
     fi
     mkdir -p "$out/$target-corpus"
     # New inputs go to the first folder (ignored by git); the others only seed.
-    "$out/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
+    "$bin/$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
         -rss_limit_mb=2048 -artifact_prefix="$out/$target-" -print_final_stats=1 \
         "$out/$target-corpus" "${seeds[@]}" >"$out/$target.log" 2>&1
 }

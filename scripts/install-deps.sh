@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that QELSample needs.
 #   scripts/install-deps.sh run    what building and running the workstation needs
-#   scripts/install-deps.sh test   that, plus what the tests, the fuzzer and the benchmarks need
+#   scripts/install-deps.sh test   that, plus what the tests, the fuzzers, the format check and
+#                                  the benchmarks need
 # Runs apt-get as root, or through sudo when not root. Does nothing when all are present.
 set -euo pipefail
 
@@ -16,7 +17,7 @@ run_packages=(
 test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     python3 jq
     aravis-tools libaravis-0.8-0 iproute2
 )

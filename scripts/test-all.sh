@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs every test twice: once in an
 # optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer (halting on the
-# first report). Then runs each fuzzer for a bounded time (see scripts/fuzz.sh).
+# first report). Then builds the fuzz targets with libFuzzer and runs each for a bounded time
+# (see scripts/fuzz.sh). The builds, their options and the tests' settings are the presets of
+# CMakePresets.json; only the number of parallel tests, the machine's cores, is given here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,19 +11,16 @@ bash scripts/install-deps.sh test
 jobs=$(nproc)
 
 echo "== optimised build and tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_WERROR=ON
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
+cmake --preset test
+cmake --build --preset test
+ctest --preset test -j "$jobs"
 
 echo "== sanitizer build and tests"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_WERROR=ON \
-    -DQEL_SANITIZE=ON -DQEL_BUILD_BENCH=OFF
-cmake --build build/sanitize -j "$jobs"
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Qt's and GStreamer's own one-time allocations are not ours to report.
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 1200
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize -j "$jobs"
 
 echo "== fuzzing"
+cmake --preset fuzz
+cmake --build --preset fuzz
 bash scripts/fuzz.sh
