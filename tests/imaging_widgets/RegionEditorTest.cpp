@@ -458,7 +458,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, RegionEditorWholeImage,
             [](RegionDialog& d) { QTest::mouseClick(d.wholeImageButton(), Qt::LeftButton); }},
         WholeImageCase {"ButtonMnemonic", rectOf(10, 20, 110, 70),
             [](RegionDialog& d) {
-                // A mnemonic clicks its button after a short animation.
+                // A shortcut fires only in the active window, which a loaded machine may
+                // make active late; then the mnemonic clicks its button after a short animation.
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
                 QTest::keyClick(d.canvas(), Qt::Key_W, Qt::AltModifier);
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !d.canvas()->region(); }, 2000));
                 EXPECT_EQ(d.focusWidget(), d.canvas());
