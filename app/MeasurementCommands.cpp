@@ -1,7 +1,7 @@
 #include "app/frmMain.h"
 
 #include "common/Module1.h"
-#include "common/ResumeOnError.h"
+#include "support/Guards.h"
 #include "measurement/MeasurementRun.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "common/CaptionFit.h"
 #include "common/ControlFont.h"
 #include "common/FrameBox.h"
-#include "common/ResumeOnError.h"
+#include "support/Guards.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
