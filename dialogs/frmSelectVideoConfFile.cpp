@@ -5,7 +5,7 @@
 #include "dialogs/DriveList.h"
 #include "dialogs/FileList.h"
 #include "dialogs/FolderList.h"
-#include "dialogs/HandlerGuard.h"
+#include "support/Guards.h"
 #include "dialogs/PathLists.h"
 #include "dialogs/PlatformError.h"
 #include "dialogs/Twips.h"
