@@ -151,8 +151,7 @@ frmMain::frmMain(Components components, Surroundings surroundings, QWidget* pare
     QelROI1.setOwnerWindow(this);
     if (!m_surroundings.messages)
         m_surroundings.messages = std::make_unique<SilentOperator>();
-    if (auto* box = dynamic_cast<MessageBoxOperator*>(m_surroundings.messages.get()))
-        box->setParent(this);
+    m_surroundings.messages->setOwnerWindow(this);
 }
 
 frmMain::~frmMain() = default;

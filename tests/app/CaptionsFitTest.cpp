@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, CaptionsOfTheWindow,
             16},
         WindowCase {"frmSelectVideoConfFile",
             [](const std::function<void(QWidget&)>& check) {
-                frmSelectVideoConfFile dialog;
+                SilentOperator messages;
+                frmSelectVideoConfFile dialog(messages);
                 QTimer::singleShot(0, [&] {
                     ASSERT_NE(dialog.window(), nullptr);
                     check(*dialog.window());
