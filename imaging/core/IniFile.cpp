@@ -1,6 +1,7 @@
 #include "imaging/core/IniFile.h"
 
 #include "imaging/core/VisibleText.h"
+#include "support/AsciiCase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,17 +40,10 @@ std::string_view withoutComment(std::string_view line)
     return line;
 }
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // The key under which a name is looked up: sameName(a, b) exactly when the keys are equal.
 std::string lookupKey(std::string_view name)
 {
-    std::string key(name);
-    std::transform(key.begin(), key.end(), key.begin(), lowerAscii);
-    return key;
+    return lowerAscii(std::string(name));
 }
 
 // The first control character of a line as "\x00 at column 3", or empty when there is none.
