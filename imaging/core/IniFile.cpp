@@ -121,13 +121,19 @@ const IniSection* IniFile::find(std::string_view section) const
     return nullptr;
 }
 
+const std::string& IniFile::error() const
+{
+    static const std::string none;
+    return m_failure ? m_failure->reason : none;
+}
+
 IniFile IniFile::parse(std::string_view text)
 {
     IniFile file;
     auto fail = [&file](int line, const std::string& why) {
-        file.m_status = Status::SyntaxError;
+        file.m_failure
+            = Failure<Status> {Status::SyntaxError, "line " + std::to_string(line) + ": " + why};
         file.m_errorLine = line;
-        file.m_error = "line " + std::to_string(line) + ": " + why;
         file.m_sections.clear();
         return file;
     };
@@ -197,8 +203,7 @@ IniFile IniFile::load(const std::string& path)
 {
     IniFile file;
     auto fail = [&file](Status status, std::string why) {
-        file.m_status = status;
-        file.m_error = std::move(why);
+        file.m_failure = Failure<Status> {status, std::move(why)};
         return file;
     };
 
@@ -261,8 +266,8 @@ IniFile IniFile::load(const std::string& path)
     content.resize(size);
 
     file = parse(content);
-    if (!file.ok())
-        file.m_error = shown + ", " + file.m_error;
+    if (file.m_failure)
+        file.m_failure->reason = shown + ", " + file.m_failure->reason;
     return file;
 }
 
