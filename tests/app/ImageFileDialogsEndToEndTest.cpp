@@ -4,6 +4,7 @@
 #include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
 #include "tests/support/ModalWindowDriver.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "dialogs/FileList.h"
 #include "dialogs/frmFileLoad.h"
@@ -156,7 +157,7 @@ TEST(ImageFileRoundTrip, SamplePickedLoadsAndSavesThroughTheRealDialogs)
             QTest::mouseClick(c.cmdOK, Qt::LeftButton);
         });
     ASSERT_TRUE(messages->messages.empty());
-    ASSERT_EQ(window.QelImageOrg.Width(), 512);
+    ASSERT_EQ(test::frmMainProbe(window).QelImageOrg().Width(), 512);
 
     driveModalWindow([&] { window.cmdSaveImage_Click(); },
         [&](QWidget&) {

@@ -3,6 +3,7 @@
 
 #include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -137,8 +138,8 @@ TEST(ImageFilesOnDisk, ColourFileGivesTheGreyMessageAndAGreyBufferOf512By480)
     station.load(path);
 
     EXPECT_EQ(station.prompts(), std::vector<QString> {greyMessage});
-    EXPECT_EQ(station.window->QelImageOrg.BitsPerPixel(), 8);
-    EXPECT_EQ(station.window->QelImageOrg.ColorType(), 0);
+    EXPECT_EQ(test::frmMainProbe(*station.window).QelImageOrg().BitsPerPixel(), 8);
+    EXPECT_EQ(test::frmMainProbe(*station.window).QelImageOrg().ColorType(), 0);
     EXPECT_EQ(station.display->shown.width(), 512);
     EXPECT_EQ(station.display->shown.height(), 480);
 }
@@ -151,7 +152,9 @@ TEST(ImageFilesOnDisk, TruncatedFileGivesTheReadingMessageThenTheGreyCheck)
     ASSERT_TRUE(QFile::resize(path, 100000));
 
     RealFilesStation station;
-    station.window->QelImageOrg.BitsPerPixel(24); // what an earlier colour image left
+    test::frmMainProbe(*station.window)
+        .QelImageOrg()
+        .BitsPerPixel(24); // what an earlier colour image left
     station.load(path);
 
     const std::vector<QString> prompts = station.prompts();
@@ -171,7 +174,7 @@ TEST(ImageFilesOnDisk, SaveWritesTheOriginalImageThatLoadsBackUnchanged)
     station.save(path);
 
     EXPECT_TRUE(station.messages->messages.empty());
-    EXPECT_EQ(levelsByQt(path), levelsOf(station.window->QelImageOrg.data()));
+    EXPECT_EQ(levelsByQt(path), levelsOf(test::frmMainProbe(*station.window).QelImageOrg().data()));
 }
 
 TEST(ImageFilesOnDisk, SaveIntoAMissingFolderGivesThePreservationMessageAndNoFile)
