@@ -19,8 +19,8 @@
 namespace qel {
 namespace {
 
-using testing::greyImageWith;
-using testing::particlesOnGrid;
+using test::greyImageWith;
+using test::particlesOnGrid;
 
 constexpr int side = 4096;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 const QString confFile = QStringLiteral("/cameras/kamera-\u00fc.ini");
@@ -163,4 +163,4 @@ TEST_F(RunningCamera, AThrowingCameraEndsTheGrabButNotTheProgram)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

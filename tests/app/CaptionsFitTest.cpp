@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 // One caption against the room for it, in pixels.
@@ -174,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, CaptionsOfTheWindow,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

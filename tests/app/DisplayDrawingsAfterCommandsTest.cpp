@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -147,4 +147,4 @@ INSTANTIATE_TEST_SUITE_P(Commands, DisplayAfterCommand,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -16,7 +16,7 @@
 namespace qel {
 namespace {
 
-using testing::RecordingWorkstation;
+using test::RecordingWorkstation;
 using Calls = std::vector<std::string>;
 
 const std::string readMessage
@@ -232,12 +232,12 @@ TEST(ImageFileCommands, TouchNeitherTheProcessAreaNorTheReport)
 
 TEST(ImageFileCommands, WithoutDialogsDoNothing)
 {
-    testing::CallLog log;
+    test::CallLog log;
     Components components = Components::standard();
-    auto display = std::make_unique<testing::RecordingDisplay>(log);
+    auto display = std::make_unique<test::RecordingDisplay>(log);
     components.QelDisplayEx1 = std::move(display);
     Surroundings surroundings;
-    surroundings.messages = std::make_unique<testing::RecordingOperator>(log);
+    surroundings.messages = std::make_unique<test::RecordingOperator>(log);
     frmMain window(std::move(components), std::move(surroundings));
 
     window.cmdLoadImage_Click();

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -374,4 +374,4 @@ TEST(ClearTest, AFailingCallEndsIt)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

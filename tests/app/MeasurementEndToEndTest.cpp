@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -119,4 +119,4 @@ TEST_F(ExecuteEndToEndTest, DrawsTheAreaInRedAndTheParticlesInBlueThenClears)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

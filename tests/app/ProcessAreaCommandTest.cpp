@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -301,4 +301,4 @@ TEST_F(SelectThenExecute, WholeImageInTheEditorTakesTheAreaBack)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

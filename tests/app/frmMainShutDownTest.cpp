@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 TEST(frmMainShutDown, ClosingWithoutACameraMakesNoCameraCall)
@@ -48,4 +48,4 @@ TEST(frmMainShutDown, ClosingTheWindowEndsTheEventLoop)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

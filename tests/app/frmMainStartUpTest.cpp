@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -302,4 +302,4 @@ TEST(frmMainStartUp, NoButtonIsTheDefaultOrCancelButton)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

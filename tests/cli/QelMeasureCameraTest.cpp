@@ -16,7 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -312,4 +312,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureCameraUsage,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -26,7 +26,7 @@
 namespace qel {
 namespace {
 
-using testing::FolderTree;
+using test::FolderTree;
 using Controls = frmSelectVideoConfFileControls;
 
 struct SeenMessage {
@@ -329,7 +329,7 @@ TEST_F(VideoConfDialog, AFolderThatCannotBeOpenedIsToldAsTheFileDialogsTellIt)
 // sees the message that the real box would show, and no message box comes up.
 TEST_F(VideoConfDialog, ItsMessagesGoToTheOperatorItIsGiven)
 {
-    testing::MessageRecorder recorder;
+    test::MessageRecorder recorder;
     frmSelectVideoConfFile dialog(recorder, defaultFolder(), volumes);
     runModal(dialog, [&](const Controls& ui) {
         ui.cmdOK->click(); // no file chosen: the dialog stays open
@@ -337,7 +337,7 @@ TEST_F(VideoConfDialog, ItsMessagesGoToTheOperatorItIsGiven)
         dialog.window()->close();
     });
     EXPECT_EQ(recorder.shown,
-        (std::vector<testing::ShownMessage> {
+        (std::vector<test::ShownMessage> {
             {notChosen, MessageIcon::Exclamation, QStringLiteral("Error")}}));
     EXPECT_TRUE(messages.empty()) << "no real message box was shown";
 }
