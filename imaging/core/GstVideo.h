@@ -1,9 +1,11 @@
 #pragma once
 
 #include "imaging/core/QelVideo.h"
+#include "support/Failure.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qel {
@@ -115,7 +117,7 @@ public:
     void GetLastError(std::int32_t& code) override;
 
     // The reason of the first failure since the previous GetLastError; empty when none.
-    const std::string& lastReason() const { return m_lastReason; }
+    const std::string& lastReason() const;
 
 private:
     void fail(VideoError code, const std::string& reason);
@@ -124,8 +126,7 @@ private:
     std::unique_ptr<VideoFrameSource> m_source;
     std::int32_t m_frameWidth = 512;
     std::int32_t m_frameHeight = 480;
-    VideoError m_lastError = VideoError::None;
-    std::string m_lastReason;
+    std::optional<Failure<VideoError>> m_firstFailure; // since the previous GetLastError
 };
 
 } // namespace qel
