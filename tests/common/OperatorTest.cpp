@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -21,6 +22,7 @@ struct SeenBox {
     QMessageBox::Icon icon;
     QString title;
     int buttons;
+    QWidget* parent;
 };
 
 // Shows one message and answers its box with OK; what the box showed, or nothing when no box
@@ -42,7 +44,7 @@ template <typename Show> std::optional<SeenBox> answerTheBoxOf(Show&& show)
         }
         answer.stop();
         seen = SeenBox {box->text(), box->informativeText(), box->detailedText(), box->icon(),
-            box->windowTitle(), int(box->buttons().size())};
+            box->windowTitle(), int(box->buttons().size()), box->parentWidget()};
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
@@ -83,6 +85,30 @@ TEST(MessageBoxOperator, APlainMessageHasNoInformativeText)
     EXPECT_EQ(seen->icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen->title, QStringLiteral("QELSample"));
     EXPECT_EQ(seen->buttons, 1);
+}
+
+// The box belongs to the owner window that the operator was handed, unless a modal window is
+// open: a dialog's messages stay over the dialog.
+TEST(MessageBoxOperator, GoesOverTheOpenModalWindowElseOverTheOwnerWindow)
+{
+    QWidget owner;
+    owner.show();
+    MessageBoxOperator messages;
+    messages.setOwnerWindow(&owner);
+    const auto tell = [&] {
+        messages.message(QStringLiteral("prompt"), MessageIcon::None, applicationTitle());
+    };
+    const auto overOwner = answerTheBoxOf(tell);
+    ASSERT_TRUE(overOwner);
+    EXPECT_EQ(overOwner->parent, &owner);
+
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    const auto overDialog = answerTheBoxOf(tell);
+    ASSERT_TRUE(overDialog);
+    EXPECT_EQ(overDialog->parent, &dialog);
 }
 
 // An operator that only knows plain messages is shown the prompt of one with a reason.
