@@ -2,11 +2,12 @@
 // prompt in the box itself.
 #include "common/Operator.h"
 
+#include "tests/support/ModalWindowDriver.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -25,31 +26,16 @@ struct SeenBox {
     QWidget* parent;
 };
 
-// Shows one message and answers its box with OK; what the box showed, or nothing when no box
-// came up (then the test has failed already).
+// Shows one message and answers its box with OK through the modal-window driver; what the box
+// showed, or nothing when no box came up (then the test has failed already).
 template <typename Show> std::optional<SeenBox> answerTheBoxOf(Show&& show)
 {
     std::optional<SeenBox> seen;
-    QTimer answer;
-    answer.setInterval(10);
-    int triesLeft = 300;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (--triesLeft == 0) {
-                answer.stop();
-                ADD_FAILURE() << "no message box came up";
-            }
-            return;
-        }
-        answer.stop();
-        seen = SeenBox {box->text(), box->informativeText(), box->detailedText(), box->icon(),
-            box->windowTitle(), int(box->buttons().size()), box->parentWidget()};
-        box->button(QMessageBox::Ok)->click();
+    test::driveModalWindow<QMessageBox>(show, [&](QMessageBox& box) {
+        seen = SeenBox {box.text(), box.informativeText(), box.detailedText(), box.icon(),
+            box.windowTitle(), int(box.buttons().size()), box.parentWidget()};
+        box.button(QMessageBox::Ok)->click();
     });
-    answer.start();
-    show();
-    answer.stop();
     EXPECT_TRUE(seen.has_value()) << "the message returned without a box";
     return seen;
 }
