@@ -1,6 +1,6 @@
 #include "app/frmMain.h"
 
-#include "common/ResumeOnError.h"
+#include "support/Guards.h"
 
 #include <QPushButton>
 

@@ -41,7 +41,7 @@ Surroundings Surroundings::standard()
     // them.
     s.fileLoad = std::make_unique<frmFileLoad>(*s.messages);
     s.fileSave = std::make_unique<frmFileSave>(*s.messages);
-    s.videoConf = std::make_unique<frmSelectVideoConfFile>();
+    s.videoConf = std::make_unique<frmSelectVideoConfFile>(*s.messages);
     s.sleep = [](std::chrono::milliseconds span) { std::this_thread::sleep_for(span); };
     return s;
 }

@@ -1,8 +1,8 @@
 #include "app/frmMain.h"
 
 #include "common/Module1.h"
-#include "common/ResumeOnError.h"
 #include "measurement/MeasurementRun.h"
+#include "support/Guards.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,12 +78,11 @@ void frmMain::cmdExecute_Click()
 void frmMain::cmdClear_Click()
 {
     // Clear runs without resume on error: a failing call ends the command there.
-    try {
+    stopAtFirstFailure([&] {
         QelDisplayEx1.SetImage(QelImageOrg);
         QelDisplayEx1.ClearDrawings();
         ui.txtResult->setText(QString());
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace qel

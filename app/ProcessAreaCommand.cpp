@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "support/Guards.h"
+
 namespace qel {
 
 namespace {
@@ -27,7 +29,7 @@ void putInOrder(QelRect& rect, Coordinate first, SetCoordinate setFirst, Coordin
 // command ends with a message and the process area stays as the failure left it.
 void frmMain::cmdExeRegion_Click()
 {
-    try {
+    const bool ranToItsEnd = stopAtFirstFailure([&] {
         if (!rectProcessArea)
             rectProcessArea = std::make_unique<QelRect>();
         QelRect& area = *rectProcessArea;
@@ -41,14 +43,14 @@ void frmMain::cmdExeRegion_Click()
         QelROI1.GetRect(area);
         putInOrder(area, &QelRect::X1, &QelRect::X1, &QelRect::X2, &QelRect::X2);
         putInOrder(area, &QelRect::Y1, &QelRect::Y1, &QelRect::Y2, &QelRect::Y2);
-    } catch (...) {
-        try {
+    });
+    if (!ranToItsEnd) {
+        // Where even the message fails, nothing is left to tell the operator with.
+        resumeOnError([&] {
             m_surroundings.messages->message(
                 QStringLiteral("The process area could not be selected."), MessageIcon::Exclamation,
                 QStringLiteral("Error"));
-        } catch (...) {
-            // Nothing is left to tell the operator with; no exception may leave the handler.
-        }
+        });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Module1.h"
 #include "measurement/MeasurementParameters.h"
+#include "support/Guards.h"
 
 #include <QLineEdit>
 
@@ -11,7 +12,7 @@ void frmMain::cmdApplyBinLevel_Click()
 {
     // Trial runs without resume on error: a failing call ends the command there, and what the
     // steps before it did stays done. No exception leaves the handler.
-    try {
+    stopAtFirstFailure([&] {
         const ClampedThreshold threshold = clampThreshold(numberOfText(ui.txtBinLevel->text()));
         if (threshold.textWrittenBack)
             ui.txtBinLevel->setText(QString::fromStdString(*threshold.textWrittenBack));
@@ -24,8 +25,7 @@ void frmMain::cmdApplyBinLevel_Click()
             QelImageOrg.CopyTo(QelImageBin);
         }
         QelDisplayEx1.SetImage(QelImageBin);
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace qel

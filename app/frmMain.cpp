@@ -5,7 +5,7 @@
 #include "common/CaptionFit.h"
 #include "common/ControlFont.h"
 #include "common/FrameBox.h"
-#include "common/ResumeOnError.h"
+#include "support/Guards.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
 #include <utility>
 #include <vector>
 
@@ -97,22 +96,10 @@ QLineEdit* numericBox(const QString& text, QWidget* container)
     return box;
 }
 
-// Runs an event handler so that no exception leaves it into Qt's event loop.
-template <typename Handler> void runGuarded(const char* name, Handler&& handler) noexcept
-{
-    try {
-        std::forward<Handler>(handler)();
-    } catch (const std::exception& failure) {
-        qWarning("%s failed: %s", name, failure.what());
-    } catch (...) {
-        qWarning("%s failed", name);
-    }
-}
-
 void onClick(QPushButton* button, frmMain* window, void (frmMain::*command)(), const char* name)
 {
     QObject::connect(button, &QPushButton::clicked, window,
-        [window, command, name] { runGuarded(name, [&] { (window->*command)(); }); });
+        [window, command, name] { runHandler(name, [&] { (window->*command)(); }); });
 }
 
 // The labelling order buttons and their icons, by index: button left, top, width; icon left,
@@ -163,8 +150,7 @@ frmMain::frmMain(Components components, Surroundings surroundings, QWidget* pare
     QelROI1.setOwnerWindow(this);
     if (!m_surroundings.messages)
         m_surroundings.messages = std::make_unique<SilentOperator>();
-    if (auto* box = dynamic_cast<MessageBoxOperator*>(m_surroundings.messages.get()))
-        box->setParent(this);
+    m_surroundings.messages->setOwnerWindow(this);
 }
 
 frmMain::~frmMain() = default;
@@ -368,7 +354,7 @@ void frmMain::Form_Resize()
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    runGuarded("Form_Resize", [this] { Form_Resize(); });
+    runHandler("Form_Resize", [this] { Form_Resize(); });
 }
 
 void frmMain::changeEvent(QEvent* event)
@@ -376,12 +362,12 @@ void frmMain::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // Restoring or maximising may keep the size, so the change of state runs the rule too.
     if (event->type() == QEvent::WindowStateChange)
-        runGuarded("Form_Resize", [this] { Form_Resize(); });
+        runHandler("Form_Resize", [this] { Form_Resize(); });
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    runGuarded("Form_Unload", [this] { closeCamera(); });
+    runHandler("Form_Unload", [this] { closeCamera(); });
     event->accept(); // the close is never refused
 }
 

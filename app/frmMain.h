@@ -20,6 +20,10 @@ class QRadioButton;
 
 namespace qel {
 
+namespace test {
+class frmMainProbe;
+}
+
 // The controls of the main window, by the names the commands use. All belong to the window
 // through Qt parenting.
 struct frmMainControls {
@@ -63,6 +67,36 @@ public:
 
     frmMainControls ui;
 
+    // The commands (Click handlers).
+    void cmdExecute_Click(); // measurement
+    void cmdClear_Click(); // measurement
+    void cmdApplyBinLevel_Click(); // threshold trial
+    void cmdLoadImage_Click(); // image files
+    void cmdSaveImage_Click(); // image files
+    void cmdGrab_Click(); // camera
+    void cmdExeRegion_Click(); // process area selection
+
+    // The camera start-up (start-up step 9) and the camera close of the Unload handler.
+    void startCamera();
+    void closeCamera();
+
+    // The layout rule (the Resize handler), public for the tests.
+    void Form_Resize();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The tests look at the components and the state through this probe alone.
+    friend class test::frmMainProbe;
+
+    void createControls();
+    void createArrangeButtons();
+    void setTabOrderOfControls();
+    void connectCommands();
+
     // The hosted components, owned by the window for its whole life.
     QelDisplayEx& QelDisplayEx1;
     QelImage& QelImageOrg;
@@ -78,33 +112,6 @@ public:
     std::unique_ptr<QelRect> rectProcessArea; // created at its first use
     bool blnVideoActive = false;
     QString strVideoConfFile;
-
-    // The commands (Click handlers).
-    void cmdExecute_Click();       // measurement
-    void cmdClear_Click();         // measurement
-    void cmdApplyBinLevel_Click(); // threshold trial
-    void cmdLoadImage_Click();     // image files
-    void cmdSaveImage_Click();     // image files
-    void cmdGrab_Click();          // camera
-    void cmdExeRegion_Click();     // process area selection
-
-    // The camera start-up (start-up step 9) and the camera close of the Unload handler.
-    void startCamera();
-    void closeCamera();
-
-    // The layout rule (the Resize handler), public for the tests.
-    void Form_Resize();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    void createControls();
-    void createArrangeButtons();
-    void setTabOrderOfControls();
-    void connectCommands();
 
     Components m_components;
     Surroundings m_surroundings;

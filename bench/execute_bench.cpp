@@ -19,8 +19,8 @@
 namespace qel {
 namespace {
 
-using testing::greyImageWith;
-using testing::particlesOnGrid;
+using test::greyImageWith;
+using test::particlesOnGrid;
 
 constexpr int side = 4096;
 
@@ -65,9 +65,10 @@ void runExecute(benchmark::State& state, bool repaint)
     auto messages = std::make_unique<NoteMessages>();
     NoteMessages& seen = *messages;
     surroundings.messages = std::move(messages);
+    QelImage& original = *components.QelImageOrg; // the window owns it from here on
     frmMain window(std::move(components), std::move(surroundings));
     window.Form_Load();
-    window.QelImageOrg.data() = particleImage();
+    original.data() = particleImage();
 
     double detection = 0;
     double total = 0;

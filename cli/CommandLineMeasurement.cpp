@@ -1,5 +1,7 @@
 #include "cli/CommandLineMeasurement.h"
 
+#include "cli/ParticleTable.h"
+
 #include <QLocale>
 
 #include <memory>
@@ -9,19 +11,33 @@ namespace qel::cli {
 
 namespace {
 
-// Keeps the first message (the run ends after it) and the report.
-class ReportCollector final : public MeasurementFrontEnd {
+// Keeps the first message (the run ends after it), the particle table when it is wanted and
+// the report.
+class CommandLineFrontEnd final : public MeasurementFrontEnd {
 public:
+    explicit CommandLineFrontEnd(bool wantsTable)
+        : m_wantsTable(wantsTable)
+    {
+    }
+
     void message(const MeasurementMessage& message) override
     {
         if (!failure)
             failure = message.prompt;
     }
     void thresholdTextWritten(const std::string&) override { }
-    void reportWritten(const std::string& text) override { report = text; }
+    void particlesFound(const QelBlobResults& results) override
+    {
+        if (m_wantsTable)
+            measured.table = particleTable(results);
+    }
+    void reportWritten(const std::string& text) override { measured.report = text; }
 
     std::optional<std::string> failure;
-    std::string report;
+    Measured measured;
+
+private:
+    bool m_wantsTable;
 };
 
 MeasurementInputs inputsOf(const MeasureOptions& options)
@@ -43,20 +59,23 @@ MeasurementInputs inputsOf(const MeasureOptions& options)
 CommandLineMeasurement::CommandLineMeasurement(const MeasureOptions& options)
     : m_inputs(inputsOf(options))
     , m_processArea(options.processArea)
+    , m_wantsTable(options.particlesPath.has_value())
+    , m_display(options.overlayPath.has_value())
 {
+    m_analyser.setMemoryBudget(options.memoryLimit);
 }
 
-std::variant<std::string, MeasurementStopped> CommandLineMeasurement::measure(QelImage& original)
+std::variant<Measured, MeasurementStopped> CommandLineMeasurement::measure(QelImage& original)
 {
     MeasurementComponents components {m_display, original, m_binary, m_binarizer, m_analyser,
         m_counter, [] { return std::make_unique<QelBlobResults>(); }};
-    ReportCollector collector;
-    const MeasurementEnd end = runMeasurement(m_inputs, m_processArea, components, collector);
-    if (collector.failure)
-        return MeasurementStopped {*collector.failure};
+    CommandLineFrontEnd frontEnd(m_wantsTable);
+    const MeasurementEnd end = runMeasurement(m_inputs, m_processArea, components, frontEnd);
+    if (frontEnd.failure)
+        return MeasurementStopped {*frontEnd.failure};
     if (end != MeasurementEnd::Reported)
         return MeasurementStopped {"The report could not be made."};
-    return std::move(collector.report);
+    return std::move(frontEnd.measured);
 }
 
 } // namespace qel::cli

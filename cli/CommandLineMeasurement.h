@@ -18,21 +18,33 @@ struct MeasurementStopped {
     std::string message;
 };
 
+// What one measurement gave: the report (the text Execute writes into the result box) and, when
+// the options ask for a particle table (--particles), the table of the kept particles.
+struct Measured {
+    std::string report;
+    std::string table;
+};
+
 // Execute's measurement with the options of the command line, on images the caller provides:
-// runMeasurement with the real binarizer, analyser and counter, which it keeps from one image to
-// the next (the analyser reuses its working buffers), and a display that draws nothing.
+// runMeasurement with the real binarizer, analyser (within --memory-limit) and counter, which it
+// keeps from one image to the next (the analyser reuses its working buffers), and a display
+// that draws only when the options ask for an overlay (--overlay). The command line's side of
+// the run: the first message stops it, the threshold box does not exist.
 class CommandLineMeasurement {
 public:
     explicit CommandLineMeasurement(const MeasureOptions& options);
 
-    // The report of one measurement of `original` (the text Execute writes into the result box),
-    // or the first message of the run.
-    std::variant<std::string, MeasurementStopped> measure(QelImage& original);
+    // One measurement of `original`, or the first message of the run.
+    std::variant<Measured, MeasurementStopped> measure(QelImage& original);
+
+    // The display as the last measurement left it (the overlay's picture and drawings).
+    const OverlayCanvas& overlay() const { return m_display; }
 
 private:
     MeasurementInputs m_inputs;
     QelRect m_processArea;
-    OverlayCanvas m_display {false};
+    bool m_wantsTable;
+    OverlayCanvas m_display;
     MemoryImage m_binary;
     ThresholdBinarizer m_binarizer;
     BlobAnalyser m_analyser;

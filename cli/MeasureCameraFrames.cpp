@@ -66,7 +66,7 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
             err << stopped->message << '\n';
             return exitFailure;
         }
-        const auto& report = std::get<std::string>(measured);
+        const std::string& report = std::get<Measured>(measured).report;
         out.write(report.data(), std::streamsize(report.size()));
         out.flush();
         if (!out) {

@@ -1,55 +1,22 @@
 #include "cli/MeasureImageFile.h"
 
+#include "cli/CommandLineMeasurement.h"
 #include "cli/OverlayCanvas.h"
-#include "cli/ParticleTable.h"
 #include "cli/RunOutputs.h"
-#include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/MemoryImage.h"
-#include "imaging/core/SteadyClockCounter.h"
-#include "imaging/core/ThresholdBinarizer.h"
-#include "measurement/MeasurementRun.h"
+#include "measurement/MeasurementParameters.h"
 
 #include <QBuffer>
-#include <QLocale>
 
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
+#include <variant>
 
 namespace qel::cli {
 
 namespace {
-
-// The command line's side of the measurement: the first message is the failure, the
-// threshold box does not exist, the report is kept until every file is written.
-class CommandLineFrontEnd final : public MeasurementFrontEnd {
-public:
-    explicit CommandLineFrontEnd(bool wantsTable)
-        : m_wantsTable(wantsTable)
-    {
-    }
-
-    void message(const MeasurementMessage& message) override
-    {
-        if (!failure)
-            failure = message.prompt;
-    }
-    void thresholdTextWritten(const std::string&) override { }
-    void particlesFound(const QelBlobResults& results) override
-    {
-        if (m_wantsTable)
-            table = particleTable(results);
-    }
-    void reportWritten(const std::string& text) override { report = text; }
-
-    std::optional<std::string> failure;
-    std::string table;
-    std::string report;
-
-private:
-    bool m_wantsTable;
-};
 
 // The overlay with a palette when it has few colours (a two-level image with its two draw
 // colours has four): the same pixels, written as PNG several times faster than RGB.
@@ -170,7 +137,6 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
 
     MemoryImage original;
-    MemoryImage binary;
     BmpFileAccess fileAccess;
     std::int32_t code = 0;
     try {
@@ -191,35 +157,16 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         return exitFailure;
     }
 
-    MeasurementInputs inputs;
-    inputs.divisions = options.divisions;
-    inputs.minimumArea = options.minimumArea;
-    inputs.maximumArea = options.maximumArea;
-    inputs.objectColor = options.whiteObjects ? "WHITE" : "BLACK";
-    inputs.arrangeSelected[std::size_t(options.arrange)] = true;
-    inputs.windowTouch = options.windowTouch;
-    inputs.threshold = options.threshold;
-    inputs.decimalSeparator = QLocale().decimalPoint().toStdString();
-
-    OverlayCanvas canvas(options.overlayPath.has_value());
-    ThresholdBinarizer binarizer;
-    BlobAnalyser analyser;
-    analyser.setMemoryBudget(options.memoryLimit);
-    SteadyClockCounter counter;
-    MeasurementComponents components {canvas, original, binary, binarizer, analyser, counter,
-        [] { return std::make_unique<QelBlobResults>(); }};
-    CommandLineFrontEnd frontEnd(options.particlesPath.has_value());
-    const MeasurementEnd end = runMeasurement(inputs, options.processArea, components, frontEnd);
-    if (frontEnd.failure) {
-        err << failurePrefix << *frontEnd.failure << '\n';
+    // The report is kept until every file is written.
+    CommandLineMeasurement measurement(options);
+    auto measuredOrStopped = measurement.measure(original);
+    if (const auto* stopped = std::get_if<MeasurementStopped>(&measuredOrStopped)) {
+        err << failurePrefix << stopped->message << '\n';
         return exitFailure;
     }
-    if (end != MeasurementEnd::Reported) {
-        err << failurePrefix << "The report could not be made.\n";
-        return exitFailure;
-    }
+    Measured& measured = std::get<Measured>(measuredOrStopped);
     // The workstation shows such a report as it is; a script must not take it for a result.
-    if (!hasEveryClass(frontEnd.report, options.divisions)) {
+    if (!hasEveryClass(measured.report, options.divisions)) {
         err << failurePrefix << "out of memory: the " << options.divisions
             << " area classes could not be made\n";
         return exitFailure;
@@ -230,9 +177,9 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     // Every output is made before any is written, so that a failure changes no file.
     std::vector<RunOutput> outputs;
     if (options.particlesPath)
-        outputs.push_back({*options.particlesPath, std::move(frontEnd.table)});
+        outputs.push_back({*options.particlesPath, std::move(measured.table)});
     if (options.overlayPath) {
-        auto png = overlayPng(canvas);
+        auto png = overlayPng(measurement.overlay());
         if (!png) {
             err << "qelmeasure: " << *options.overlayPath
                 << ": out of memory: the overlay could not be made\n";
@@ -248,7 +195,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     if (written.standardOutputUsed)
         return exitSuccess; // standard output carries that output alone
 
-    out.write(frontEnd.report.data(), std::streamsize(frontEnd.report.size()));
+    out.write(measured.report.data(), std::streamsize(measured.report.size()));
     out.flush();
     if (!out) {
         err << "qelmeasure: writing the report to standard output went wrong\n";

@@ -1,5 +1,7 @@
 #include "cli/ParticleTable.h"
 
+#include "support/Guards.h"
+
 #include <array>
 #include <charconv>
 
@@ -20,13 +22,11 @@ std::string particleTable(const QelBlobResults& results)
 {
     std::string text = "number,area,left,top,right,bottom,centroid_x,centroid_y\r\n";
     std::int32_t count = 0;
-    try {
-        count = results.Count();
-    } catch (...) {
+    if (!resumeOnError([&] { count = results.Count(); }))
         return text;
-    }
+    // A row that cannot be made is left out; the rows after it are still written.
     for (std::int32_t i = 0; i < count; ++i) {
-        try {
+        resumeOnError([&] {
             const BlobResult& result = results.Item(i);
             std::string row;
             append(row, i + 1);
@@ -43,8 +43,7 @@ std::string particleTable(const QelBlobResults& results)
             field(result.centroidY);
             text += row;
             text += "\r\n";
-        } catch (...) {
-        }
+        });
     }
     return text;
 }

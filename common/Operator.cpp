@@ -13,7 +13,9 @@ void MessageBoxOperator::message(const QString& prompt, MessageIcon icon, const 
 void MessageBoxOperator::message(
     const QString& prompt, MessageIcon icon, const QString& title, const QString& informativeText)
 {
-    QWidget* parent = m_parent ? m_parent : QApplication::activeWindow();
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = m_owner ? m_owner : QApplication::activeWindow();
     QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
         title, prompt, QMessageBox::Ok, parent);
     box.setInformativeText(informativeText);

@@ -29,6 +29,9 @@ public:
     {
         message(prompt, icon, title);
     }
+    // The window the messages belong to when no modal window is open (the main window hands
+    // itself over once it exists); null: none. An operator without windows ignores it.
+    virtual void setOwnerWindow(QWidget* /*owner*/) { }
 };
 
 // An operator who is shown nothing: every message returns at once. It stands where no one is
@@ -39,20 +42,21 @@ public:
     void message(const QString&, MessageIcon, const QString&) override { }
 };
 
-// Shows each message as a QMessageBox over a parent window (null: over the active window).
+// Shows each message as a QMessageBox over the modal window that is open (a dialog's own
+// messages stay over the dialog), else over the owner window, else over the active window.
 class MessageBoxOperator final : public Operator {
 public:
-    explicit MessageBoxOperator(QWidget* parent = nullptr)
-        : m_parent(parent)
+    explicit MessageBoxOperator(QWidget* owner = nullptr)
+        : m_owner(owner)
     {
     }
-    void setParent(QWidget* parent) { m_parent = parent; }
+    void setOwnerWindow(QWidget* owner) override { m_owner = owner; }
     void message(const QString& prompt, MessageIcon icon, const QString& title) override;
     void message(const QString& prompt, MessageIcon icon, const QString& title,
         const QString& informativeText) override;
 
 private:
-    QWidget* m_parent;
+    QWidget* m_owner;
 };
 
 } // namespace qel

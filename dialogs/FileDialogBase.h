@@ -3,7 +3,7 @@
 #include "common/Operator.h"
 #include "dialogs/DialogWindowSlot.h"
 #include "dialogs/FileDialogPlatform.h"
-#include "dialogs/HandlerGuard.h"
+#include "support/Guards.h"
 #include "dialogs/PathLists.h"
 #include "dialogs/Twips.h"
 

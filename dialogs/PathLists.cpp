@@ -1,6 +1,6 @@
 #include "dialogs/PathLists.h"
 
-#include "dialogs/HandlerGuard.h"
+#include "support/Guards.h"
 
 namespace qel {
 

@@ -5,10 +5,10 @@
 #include "dialogs/DriveList.h"
 #include "dialogs/FileList.h"
 #include "dialogs/FolderList.h"
-#include "dialogs/HandlerGuard.h"
 #include "dialogs/PathLists.h"
 #include "dialogs/PlatformError.h"
 #include "dialogs/Twips.h"
+#include "support/Guards.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -43,8 +43,10 @@ protected:
 
 } // namespace
 
-frmSelectVideoConfFile::frmSelectVideoConfFile(QString defaultFolder, VolumeSource volumes)
-    : m_defaultFolder(std::move(defaultFolder))
+frmSelectVideoConfFile::frmSelectVideoConfFile(
+    Operator& messages, QString defaultFolder, VolumeSource volumes)
+    : m_messages(messages)
+    , m_defaultFolder(std::move(defaultFolder))
     , m_volumes(std::move(volumes))
 {
 }
@@ -60,7 +62,6 @@ void frmSelectVideoConfFile::showModal()
     if (outcome != QDialog::Accepted)
         m_result.clear();
     m_controls = {};
-    m_messages.reset();
     m_window.reset();
 }
 
@@ -79,7 +80,6 @@ void frmSelectVideoConfFile::buildWindow()
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
-    m_messages = std::make_unique<MessageBoxOperator>(window);
 
     auto& ui = m_controls;
     ui.Label1 = new QLabel(QStringLiteral("Please select the video configuration file - "
@@ -118,7 +118,7 @@ void frmSelectVideoConfFile::buildWindow()
         [this] { runHandler("Drive change", [this] { drvConfFile_Change(); }); });
     // A folder the operator opens but that cannot be listed is told as the file dialogs tell
     // it; the lists stay where they were.
-    showFolderOpenFailures(*ui.dirConfFile, *m_messages, plainFailureNotice());
+    showFolderOpenFailures(*ui.dirConfFile, m_messages, plainFailureNotice());
     QObject::connect(ui.cmdOK, &QPushButton::clicked, window,
         [this] { runHandler("OK click", [this] { cmdOK_Click(); }); });
 }
@@ -152,7 +152,7 @@ void frmSelectVideoConfFile::drvConfFile_Change()
 {
     // The same handler as the file dialogs': on failure the message, then back to the drive of
     // the folder still shown, which moves the folder list to that drive's root in turn.
-    followDriveChange(*m_controls.drvConfFile, *m_controls.dirConfFile, *m_messages,
+    followDriveChange(*m_controls.drvConfFile, *m_controls.dirConfFile, m_messages,
         ListFailureNotice {MessageIcon::Exclamation, QStringLiteral("Error")});
 }
 
@@ -165,7 +165,7 @@ void frmSelectVideoConfFile::cmdOK_Click()
         return;
     }
     if (!ui.filConfFile->hasSelection()) {
-        m_messages->message(QStringLiteral("The video setting file is not chosen."),
+        m_messages.message(QStringLiteral("The video setting file is not chosen."),
             MessageIcon::Exclamation, QStringLiteral("Error"));
         return;
     }

@@ -43,9 +43,10 @@ public:
     // Where the configuration files are kept by default: under the system volume's root.
     static QString standardDefaultFolder() { return QStringLiteral("/ZEMP_QEL/Video_IniFiles"); }
 
-    // defaultFolder: where the lists open when that folder can be listed. volumes: what the
-    // drive and folder lists offer.
-    explicit frmSelectVideoConfFile(
+    // messages: where the dialog's messages go; it must outlive the dialog. defaultFolder: where
+    // the lists open when that folder can be listed. volumes: what the drive and folder lists
+    // offer.
+    explicit frmSelectVideoConfFile(Operator& messages,
         QString defaultFolder = standardDefaultFolder(), VolumeSource volumes = mountedVolumes);
     ~frmSelectVideoConfFile() override;
 
@@ -69,11 +70,11 @@ private:
     void drvConfFile_Change();
     void cmdOK_Click();
 
+    Operator& m_messages;
     QString m_defaultFolder;
     VolumeSource m_volumes;
     QString m_result;
     std::unique_ptr<QDialog> m_window;
-    std::unique_ptr<Operator> m_messages;
     frmSelectVideoConfFileControls m_controls;
 };
 

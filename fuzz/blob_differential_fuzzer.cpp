@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto expected = reference::analyse(image.data(), s);
     Outcome outcome = execute(analyser, image);
-    if (outcome.code == BlobAnalyser::MemoryExhausted && data[3] != 0) {
+    if (outcome.code == BlobAnalyser::codeOf(BlobAnalyser::ErrorCode::MemoryExhausted)
+        && data[3] != 0) {
         if (outcome.count != 0)
             std::abort();
         analyser.setMemoryBudget(0);

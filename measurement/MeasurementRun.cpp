@@ -1,6 +1,6 @@
 #include "measurement/MeasurementRun.h"
 
-#include "common/ResumeOnError.h"
+#include "support/Guards.h"
 #include "measurement/AreaClasses.h"
 #include "measurement/ReportText.h"
 

@@ -14,6 +14,8 @@ constexpr std::uint32_t notKept = ~std::uint32_t(0);
 
 } // namespace
 
+using enum BlobAnalyser::ErrorCode;
+
 QelRect BlobAnalyser::wholeImage()
 {
     QelRect rect;

@@ -49,7 +49,7 @@ namespace qel {
 // GetResults gives an empty collection; an analysis that keeps nothing is no failure.
 class BlobAnalyser final : public QelBlob {
 public:
-    enum ErrorCode : std::int32_t {
+    enum class ErrorCode : std::int32_t {
         Success = 0,
         MinAreaBelowOne = -1, // MinArea < 1
         MinAreaNotBelowMaxArea = -2, // MinArea >= MaxArea
@@ -60,6 +60,8 @@ public:
         MemoryExhausted = -7, // the working buffers or the results could not grow, or would
                               // not fit the memory budget
     };
+    // The number that GetLastError reports for a code.
+    static constexpr std::int32_t codeOf(ErrorCode code) { return static_cast<std::int32_t>(code); }
 
     void WindowTouch(std::int32_t value) override { m_windowTouch = value; }
     void ObjectColor(std::int32_t value) override { m_objectColor = value; }
@@ -69,7 +71,7 @@ public:
     void SetWindow(const QelRect& rect) override { m_window = rect; }
     // Never throws; failures are reported through GetLastError.
     void Execute(QelImage& image, std::int32_t& count) override;
-    void GetLastError(std::int32_t& code) override { code = m_lastError; }
+    void GetLastError(std::int32_t& code) override { code = codeOf(m_lastError); }
     // The reserved first argument is ignored.
     void GetResults(std::int32_t reserved, QelBlobResults& results) override;
 
@@ -107,7 +109,7 @@ private:
     QelRect m_window = wholeImage();
     std::uint64_t m_memoryBudget = 0;
 
-    ErrorCode m_lastError = Success;
+    ErrorCode m_lastError = ErrorCode::Success;
     bool m_hasResults = false;
     std::shared_ptr<BlobResultStore> m_store;
 

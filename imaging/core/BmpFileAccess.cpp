@@ -13,37 +13,36 @@ namespace qel {
 void BmpFileAccess::LoadImage(QelImage& image)
 {
     if (m_path.empty())
-        return finish(BmpError::NoFilePath, "no file path");
-    std::string detail;
+        return finish(Failure<BmpError> {BmpError::NoFilePath, "no file path"});
     // Decoded into its own buffer and swapped in only when complete: the image never holds a
     // partly read file.
     ImageData loaded;
-    const BmpError result = loadBmpFile(m_path, loaded, detail, &m_spare);
-    if (result == BmpError::Success) {
+    auto failure = loadBmpFile(m_path, loaded, &m_spare);
+    if (!failure) {
         image.data().swap(loaded);
         m_spare.swap(loaded); // the replaced image's buffer, for the next file of its size
     }
-    finish(result, std::move(detail));
+    finish(std::move(failure));
 }
 
 void BmpFileAccess::SaveImage(const QelImage& image)
 {
     if (m_path.empty())
-        return finish(BmpError::NoFilePath, "no file path");
+        return finish(Failure<BmpError> {BmpError::NoFilePath, "no file path"});
     if (const BmpError encoded = encodeBmp(image.data(), m_encoded); encoded != BmpError::Success)
-        return finish(encoded, {});
-    std::string detail;
-    const BmpError written = writeFileSafely(m_path, m_encoded, detail);
-    finish(written, std::move(detail));
+        return finish(Failure<BmpError> {encoded, {}});
+    finish(writeFileSafely(m_path, m_encoded));
 }
 
-void BmpFileAccess::finish(BmpError error, std::string detail)
+void BmpFileAccess::finish(std::optional<Failure<BmpError>> failure)
 {
-    m_lastError = error;
-    if (error == BmpError::Success)
+    m_lastError = failure ? failure->code : BmpError::Success;
+    if (!failure)
         m_detail.clear();
+    else if (failure->reason.empty())
+        m_detail = bmpErrorText(failure->code);
     else
-        m_detail = detail.empty() ? std::string(bmpErrorText(error)) : std::move(detail);
+        m_detail = std::move(failure->reason);
 }
 
 const char* bmpErrorText(BmpError error)

@@ -2,8 +2,10 @@
 
 #include "imaging/core/ImageData.h"
 #include "imaging/core/QelFileAccess.h"
+#include "support/Failure.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +102,8 @@ public:
     const std::string& lastErrorDetail() const { return m_detail; }
 
 private:
-    void finish(BmpError error, std::string detail);
+    // Keeps the outcome for GetLastError; a failure without a reason gets its code's text.
+    void finish(std::optional<Failure<BmpError>> failure);
 
     std::string m_path;
     // The buffer of the image the last load replaced. Loading a file of the same size again

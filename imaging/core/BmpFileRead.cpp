@@ -79,37 +79,34 @@ namespace {
 
 } // namespace
 
-BmpError loadBmpFile(
-    const std::string& path, ImageData& image, std::string& detail, ImageData* reusable)
+std::optional<Failure<BmpError>> loadBmpFile(
+    const std::string& path, ImageData& image, ImageData* reusable)
 {
-    detail.clear();
+    using LoadFailure = Failure<BmpError>;
     struct stat info { };
     // Looked at before opening, so that opening has no side effect on a device and cannot
     // wait for a FIFO's writer.
     if (::stat(path.c_str(), &info) != 0) {
-        detail = systemText("stat", errno);
-        return codeForOpenError(errno);
+        const int error = errno;
+        return LoadFailure {codeForOpenError(error), systemText("stat", error)};
     }
-    if (!S_ISREG(info.st_mode)) {
-        detail = "not a regular file";
-        return BmpError::NotRegularFile;
-    }
+    if (!S_ISREG(info.st_mode))
+        return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
     // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        detail = systemText("open", errno);
-        return codeForOpenError(errno);
+        const int error = errno;
+        return LoadFailure {codeForOpenError(error), systemText("open", error)};
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        detail = "not a regular file";
-        return BmpError::NotRegularFile;
+        return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
     }
     FileSource source(fd, std::uint64_t(info.st_size));
     const BmpError result = decodeBmp(source, image, reusable);
-    if (source.error() != 0)
-        detail = systemText("read", source.error());
-    return result;
+    if (result == BmpError::Success)
+        return std::nullopt;
+    return LoadFailure {result, source.error() != 0 ? systemText("read", source.error()) : ""};
 }
 
 } // namespace qel

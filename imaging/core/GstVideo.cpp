@@ -113,18 +113,21 @@ void GstVideo::Grab(QelImage& image)
 
 void GstVideo::GetLastError(std::int32_t& code)
 {
-    code = std::int32_t(m_lastError);
-    m_lastError = VideoError::None;
-    m_lastReason.clear();
+    code = m_firstFailure ? std::int32_t(m_firstFailure->code) : std::int32_t(VideoError::None);
+    m_firstFailure.reset();
+}
+
+const std::string& GstVideo::lastReason() const
+{
+    static const std::string none;
+    return m_firstFailure ? m_firstFailure->reason : none;
 }
 
 void GstVideo::fail(VideoError code, const std::string& reason)
 {
     std::cerr << "QelVideo: " << reason << " (code " << std::int32_t(code) << ")\n";
-    if (m_lastError != VideoError::None)
-        return;
-    m_lastError = code;
-    m_lastReason = reason;
+    if (!m_firstFailure)
+        m_firstFailure = Failure<VideoError> {code, reason};
 }
 
 } // namespace qel

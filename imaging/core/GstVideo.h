@@ -2,9 +2,11 @@
 
 #include "imaging/core/ImageData.h"
 #include "imaging/core/QelVideo.h"
+#include "support/Failure.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qel {
@@ -128,7 +130,7 @@ public:
     void GetLastError(std::int32_t& code) override;
 
     // The reason of the first failure since the previous GetLastError; empty when none.
-    const std::string& lastReason() const override { return m_lastReason; }
+    const std::string& lastReason() const override;
 
 private:
     void fail(VideoError code, const std::string& reason);
@@ -139,8 +141,7 @@ private:
     ImageData m_frame; // the next frame, swapped into the image when it has arrived
     std::int32_t m_frameWidth = 512;
     std::int32_t m_frameHeight = 480;
-    VideoError m_lastError = VideoError::None;
-    std::string m_lastReason;
+    std::optional<Failure<VideoError>> m_firstFailure; // since the previous GetLastError
 };
 
 } // namespace qel

@@ -1,6 +1,7 @@
 #include "imaging/core/IniFile.h"
 
 #include "imaging/core/VisibleText.h"
+#include "support/AsciiCase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,17 +40,10 @@ std::string_view withoutComment(std::string_view line)
     return line;
 }
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // The key under which a name is looked up: sameName(a, b) exactly when the keys are equal.
 std::string lookupKey(std::string_view name)
 {
-    std::string key(name);
-    std::transform(key.begin(), key.end(), key.begin(), lowerAscii);
-    return key;
+    return lowerAscii(std::string(name));
 }
 
 // The first control character of a line as "\x00 at column 3", or empty when there is none.
@@ -127,13 +121,19 @@ const IniSection* IniFile::find(std::string_view section) const
     return nullptr;
 }
 
+const std::string& IniFile::error() const
+{
+    static const std::string none;
+    return m_failure ? m_failure->reason : none;
+}
+
 IniFile IniFile::parse(std::string_view text)
 {
     IniFile file;
     auto fail = [&file](int line, const std::string& why) {
-        file.m_status = Status::SyntaxError;
+        file.m_failure
+            = Failure<Status> {Status::SyntaxError, "line " + std::to_string(line) + ": " + why};
         file.m_errorLine = line;
-        file.m_error = "line " + std::to_string(line) + ": " + why;
         file.m_sections.clear();
         return file;
     };
@@ -203,8 +203,7 @@ IniFile IniFile::load(const std::string& path)
 {
     IniFile file;
     auto fail = [&file](Status status, std::string why) {
-        file.m_status = status;
-        file.m_error = std::move(why);
+        file.m_failure = Failure<Status> {status, std::move(why)};
         return file;
     };
 
@@ -267,8 +266,8 @@ IniFile IniFile::load(const std::string& path)
     content.resize(size);
 
     file = parse(content);
-    if (!file.ok())
-        file.m_error = shown + ", " + file.m_error;
+    if (file.m_failure)
+        file.m_failure->reason = shown + ", " + file.m_failure->reason;
     return file;
 }
 

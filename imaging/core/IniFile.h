@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Failure.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -60,10 +62,13 @@ public:
     // or a device is refused without waiting for a writer or reading without end.
     static IniFile load(const std::string& path);
 
-    Status status() const { return m_status; }
-    bool ok() const { return m_status == Status::Ok; }
-    // A one-line reason, naming the line for a syntax error; empty on success.
-    const std::string& error() const { return m_error; }
+    Status status() const { return m_failure ? m_failure->code : Status::Ok; }
+    bool ok() const { return !m_failure; }
+    // Why the file was not read: its status and a one-line reason, naming the line for a syntax
+    // error; nullopt on success.
+    const std::optional<Failure<Status>>& failure() const { return m_failure; }
+    // The failure's reason; empty on success.
+    const std::string& error() const;
     // The line of a syntax error, 0 otherwise.
     int errorLine() const { return m_errorLine; }
 
@@ -75,8 +80,7 @@ public:
     static bool sameName(std::string_view a, std::string_view b);
 
 private:
-    Status m_status = Status::Ok;
-    std::string m_error;
+    std::optional<Failure<Status>> m_failure;
     int m_errorLine = 0;
     std::vector<IniSection> m_sections;
 };

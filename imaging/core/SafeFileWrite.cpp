@@ -300,12 +300,17 @@ BmpError SafeFileReplacement::commitFile(std::string& detail)
     return BmpError::Success;
 }
 
-BmpError writeFileSafely(const std::string& path, std::span<const std::uint8_t> bytes,
-    std::string& detail, SafeWriteSystem system)
+std::optional<Failure<BmpError>> writeFileSafely(
+    const std::string& path, std::span<const std::uint8_t> bytes, SafeWriteSystem system)
 {
     SafeFileReplacement replacement(std::move(system));
-    const BmpError prepared = replacement.prepare(path, bytes, detail);
-    return prepared == BmpError::Success ? replacement.commit(detail) : prepared;
+    std::string detail;
+    BmpError result = replacement.prepare(path, bytes, detail);
+    if (result == BmpError::Success)
+        result = replacement.commit(detail);
+    if (result == BmpError::Success)
+        return std::nullopt;
+    return Failure<BmpError> {result, std::move(detail)};
 }
 
 } // namespace qel

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "imaging/core/BmpFileAccess.h"
+#include "support/Failure.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/stat.h>
@@ -90,8 +92,9 @@ private:
 // EACCES, and so on; WriteFailed for any error without a code of its own.
 BmpError saveErrorOf(int systemError);
 
-// prepare and commit in one call.
-BmpError writeFileSafely(const std::string& path, std::span<const std::uint8_t> bytes,
-    std::string& detail, SafeWriteSystem system = {});
+// prepare and commit in one call: nullopt on success, else the failure with the detail as its
+// reason (empty when the code says it all).
+std::optional<Failure<BmpError>> writeFileSafely(
+    const std::string& path, std::span<const std::uint8_t> bytes, SafeWriteSystem system = {});
 
 } // namespace qel

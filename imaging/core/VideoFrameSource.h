@@ -2,6 +2,7 @@
 
 #include "imaging/core/GstVideo.h"
 #include "imaging/core/ImageData.h"
+#include "support/Failure.h"
 
 #include <optional>
 #include <string>
@@ -10,10 +11,7 @@
 namespace qel {
 
 // Why a camera call failed: the code GetLastError reports and a one-line reason for people.
-struct VideoFailure {
-    VideoError code = VideoError::None;
-    std::string reason;
-};
+using VideoFailure = Failure<VideoError>;
 
 // nullopt on success.
 using VideoStatus = std::optional<VideoFailure>;

@@ -2,6 +2,7 @@
 
 #include "imaging/core/VideoBackgroundCall.h"
 #include "imaging/core/VideoLumaRange.h"
+#include "support/AsciiCase.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>
@@ -25,13 +26,6 @@ std::string quoted(std::string_view text)
 GstClockTime nanoseconds(std::int32_t milliseconds)
 {
     return GstClockTime(milliseconds) * GST_MSECOND;
-}
-
-std::string lowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return text;
 }
 
 // Unmaps a mapped video frame when it goes out of scope.

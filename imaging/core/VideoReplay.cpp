@@ -1,20 +1,12 @@
 #include "imaging/core/VideoReplay.h"
 
 #include "imaging/core/MemoryImage.h"
+#include "support/AsciiCase.h"
 
 #include <algorithm>
 #include <filesystem>
 
 namespace qel {
-
-namespace {
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-} // namespace
 
 bool VideoReplay::matches(std::string_view pattern, std::string_view name)
 {

@@ -1,11 +1,12 @@
 // The camera start-up, Grab and the camera close, against recording stand-ins.
 #include "tests/app/Recording.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 const QString confFile = QStringLiteral("/cameras/kamera-\u00fc.ini");
@@ -68,9 +69,9 @@ TEST_P(CameraStartUp, CallsMessagesAndState)
     workstation.window->Form_Load();
 
     EXPECT_EQ(cameraAndDisplayCalls(workstation.log), row.expected);
-    EXPECT_EQ(workstation.window->blnVideoActive, row.active);
+    EXPECT_EQ(test::frmMainProbe(*workstation.window).blnVideoActive(), row.active);
     EXPECT_EQ(workstation.window->ui.cmdGrab->isEnabled(), row.active);
-    EXPECT_EQ(workstation.window->strVideoConfFile, confFile);
+    EXPECT_EQ(test::frmMainProbe(*workstation.window).strVideoConfFile(), confFile);
     EXPECT_TRUE(workstation.window->isVisible());
 
     workstation.log.calls.clear();
@@ -106,7 +107,7 @@ TEST(CameraStartUpWithoutFile, AnEmptyPathMakesNoCameraCallAndNoMessage)
     workstation.window->Form_Load();
 
     EXPECT_EQ(cameraAndDisplayCalls(workstation.log), displayCalls);
-    EXPECT_FALSE(workstation.window->blnVideoActive);
+    EXPECT_FALSE(test::frmMainProbe(*workstation.window).blnVideoActive());
     EXPECT_FALSE(workstation.window->ui.cmdGrab->isEnabled());
 
     workstation.window->close();
@@ -162,4 +163,4 @@ TEST_F(RunningCamera, AThrowingCameraEndsTheGrabButNotTheProgram)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 const QString openFailed = QStringLiteral("Opening of a video device went wrong.\r\n"
@@ -97,4 +97,4 @@ TEST(CameraFailureReasonOfTheRealCamera, NamesTheMisspeltSettingAndItsLine)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 // One caption against the room for it, in pixels.
@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, CaptionsOfTheWindow,
             16},
         WindowCase {"frmSelectVideoConfFile",
             [](const std::function<void(QWidget&)>& check) {
-                frmSelectVideoConfFile dialog;
+                SilentOperator messages;
+                frmSelectVideoConfFile dialog(messages);
                 QTimer::singleShot(0, [&] {
                     ASSERT_NE(dialog.window(), nullptr);
                     check(*dialog.window());
@@ -173,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, CaptionsOfTheWindow,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

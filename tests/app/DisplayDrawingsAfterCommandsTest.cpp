@@ -4,6 +4,7 @@
 #include "tests/app/Recording.h"
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"
 
@@ -18,7 +19,7 @@
 #include <string>
 #include <thread>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -41,7 +42,7 @@ struct CommandCase {
     bool needsCamera;
     std::function<void(frmMain&)> run;
     // The image the command gives the display.
-    std::function<const QelImage&(const frmMain&)> shown;
+    std::function<const QelImage&(frmMain&)> shown;
 };
 
 void PrintTo(const CommandCase& row, std::ostream* out)
@@ -68,14 +69,14 @@ protected:
         }
         window = std::make_unique<frmMain>(Components::standard(), std::move(surroundings));
         window->Form_Load();
-        display = dynamic_cast<DisplayWidget*>(&window->QelDisplayEx1);
+        display = dynamic_cast<DisplayWidget*>(&test::frmMainProbe(*window).QelDisplayEx1());
     }
     void TearDown() override { window.reset(); }
 
     // Execute on a 200 x 60 image with known particles, over the whole image.
     void executeOnKnownParticles()
     {
-        window->QelImageOrg.data() = greyImageWith(200, 60, particles);
+        test::frmMainProbe(*window).QelImageOrg().data() = greyImageWith(200, 60, particles);
         window->cmdExecute_Click();
     }
     QImage expectedAfterExecute() const
@@ -97,7 +98,8 @@ TEST_P(DisplayAfterCommand, ShowsTheNewImageWithoutTheMeasurementsDrawings)
 {
     ASSERT_NE(display, nullptr);
     if (GetParam().needsCamera) {
-        ASSERT_TRUE(window->blnVideoActive) << "the test pattern camera did not start";
+        ASSERT_TRUE(test::frmMainProbe(*window).blnVideoActive())
+            << "the test pattern camera did not start";
     }
     executeOnKnownParticles();
     ASSERT_EQ(firstDifference(display->composedImage(), expectedAfterExecute()), "");
@@ -115,32 +117,34 @@ TEST_P(DisplayAfterCommand, ShowsTheNewImageWithoutTheMeasurementsDrawings)
     EXPECT_EQ(firstDifference(display->composedImage(), expectedAfterExecute()), "");
 }
 
-const QelImage& originalImage(const frmMain& window)
+const QelImage& originalImage(frmMain& window)
 {
-    return window.QelImageOrg;
+    return test::frmMainProbe(window).QelImageOrg();
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DisplayAfterCommand,
-    ::testing::Values(
-        CommandCase {"Trial", false,
-            [](frmMain& window) {
-                window.ui.txtBinLevel->setText(u"100"_s);
-                window.cmdApplyBinLevel_Click();
-            },
-            [](const frmMain& window) -> const QelImage& { return window.QelImageBin; }},
+    ::testing::Values(CommandCase {"Trial", false,
+                          [](frmMain& window) {
+                              window.ui.txtBinLevel->setText(u"100"_s);
+                              window.cmdApplyBinLevel_Click();
+                          },
+                          [](frmMain& window) -> const QelImage& {
+                              return test::frmMainProbe(window).QelImageBin();
+                          }},
         CommandCase {"LoadImage", false,
             [](frmMain& window) {
                 window.cmdLoadImage_Click();
-                ASSERT_EQ(window.QelImageOrg.Width(), 512) << "the sample was not loaded";
+                ASSERT_EQ(test::frmMainProbe(window).QelImageOrg().Width(), 512)
+                    << "the sample was not loaded";
             },
             originalImage},
         CommandCase {"Grab", true,
             [](frmMain& window) {
                 window.cmdGrab_Click();
-                ASSERT_EQ(window.QelImageOrg.Width(), 512) << "no frame came";
+                ASSERT_EQ(test::frmMainProbe(window).QelImageOrg().Width(), 512) << "no frame came";
             },
             originalImage}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

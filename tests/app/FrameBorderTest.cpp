@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 struct FrameCase {
@@ -70,4 +70,4 @@ INSTANTIATE_TEST_SUITE_P(EveryFrame, frmMainFrame,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -2,6 +2,7 @@
 // the grey check's four puts, and resume on error.
 
 #include "tests/app/Recording.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "imaging/core/MemoryImage.h"
 
@@ -15,7 +16,7 @@
 namespace qel {
 namespace {
 
-using testing::RecordingWorkstation;
+using test::RecordingWorkstation;
 using Calls = std::vector<std::string>;
 
 const std::string readMessage
@@ -214,7 +215,7 @@ TEST(ImageFileCommands, TouchNeitherTheProcessAreaNorTheReport)
 {
     RecordingWorkstation station;
     station.loadAndClearLog();
-    station.window->rectProcessArea->X1(10);
+    test::frmMainProbe(*station.window).rectProcessArea()->X1(10);
     station.window->ui.txtResult->setText(QStringLiteral("report"));
     station.fileLoad->result = QStringLiteral("/images/part.bmp");
     station.fileSave->result = QStringLiteral("/images/out.bmp");
@@ -224,19 +225,19 @@ TEST(ImageFileCommands, TouchNeitherTheProcessAreaNorTheReport)
     station.window->cmdLoadImage_Click();
     station.window->cmdSaveImage_Click();
 
-    EXPECT_EQ(station.window->rectProcessArea->X1(), 10);
-    EXPECT_EQ(station.window->rectProcessArea->X2(), -1);
+    EXPECT_EQ(test::frmMainProbe(*station.window).rectProcessArea()->X1(), 10);
+    EXPECT_EQ(test::frmMainProbe(*station.window).rectProcessArea()->X2(), -1);
     EXPECT_EQ(station.window->ui.txtResult->text(), QStringLiteral("report"));
 }
 
 TEST(ImageFileCommands, WithoutDialogsDoNothing)
 {
-    testing::CallLog log;
+    test::CallLog log;
     Components components = Components::standard();
-    auto display = std::make_unique<testing::RecordingDisplay>(log);
+    auto display = std::make_unique<test::RecordingDisplay>(log);
     components.QelDisplayEx1 = std::move(display);
     Surroundings surroundings;
-    surroundings.messages = std::make_unique<testing::RecordingOperator>(log);
+    surroundings.messages = std::make_unique<test::RecordingOperator>(log);
     frmMain window(std::move(components), std::move(surroundings));
 
     window.cmdLoadImage_Click();

@@ -4,6 +4,7 @@
 #include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
 #include "tests/support/ModalWindowDriver.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "dialogs/FileList.h"
 #include "dialogs/frmFileLoad.h"
@@ -31,7 +32,7 @@ public:
 
         FileDialogPlatform platform {[this] { return tree.path(QStringLiteral("app")); },
             [this] { return std::vector<Volume> {tree.volume({})}; }};
-        auto recorder = std::make_unique<testing::RecordingOperator>(log);
+        auto recorder = std::make_unique<test::RecordingOperator>(log);
         messages = recorder.get();
         Surroundings surroundings;
         auto load = std::make_unique<frmFileLoad>(*recorder, platform);
@@ -43,19 +44,19 @@ public:
         surroundings.fileSave = std::move(save);
 
         Components components = Components::standard();
-        auto display = std::make_unique<testing::RecordingDisplay>(log);
+        auto display = std::make_unique<test::RecordingDisplay>(log);
         components.QelDisplayEx1 = std::move(display);
-        auto access = std::make_unique<testing::RecordingFileAccess>(log);
+        auto access = std::make_unique<test::RecordingFileAccess>(log);
         fileAccess = access.get();
         components.QelFileAccess1 = std::move(access);
         window = std::make_unique<frmMain>(std::move(components), std::move(surroundings));
     }
     void TearDown() override { window.reset(); }
 
-    testing::FolderTree tree;
-    testing::CallLog log;
-    testing::RecordingOperator* messages = nullptr;
-    testing::RecordingFileAccess* fileAccess = nullptr;
+    test::FolderTree tree;
+    test::CallLog log;
+    test::RecordingOperator* messages = nullptr;
+    test::RecordingFileAccess* fileAccess = nullptr;
     frmFileLoad* fileLoad = nullptr;
     frmFileSave* fileSave = nullptr;
     std::unique_ptr<frmMain> window;
@@ -129,16 +130,16 @@ TEST_F(ImageFileDialogs, SecondSaveKeepsPatternAndExtensionAndStartsAfresh)
 // under a typed name it reads back unchanged.
 TEST(ImageFileRoundTrip, SamplePickedLoadsAndSavesThroughTheRealDialogs)
 {
-    testing::FolderTree tree;
+    test::FolderTree tree;
     tree.makeFolder(QStringLiteral("app"));
     ASSERT_TRUE(QFile::copy(
         QCoreApplication::applicationDirPath() + QStringLiteral("/powder_light_on_dark.bmp"),
         tree.path(QStringLiteral("app/powder_light_on_dark.bmp"))));
     FileDialogPlatform platform {[&] { return tree.path(QStringLiteral("app")); },
         [&] { return std::vector<Volume> {tree.volume({})}; }};
-    testing::CallLog log;
-    auto recorder = std::make_unique<testing::RecordingOperator>(log);
-    testing::RecordingOperator* messages = recorder.get();
+    test::CallLog log;
+    auto recorder = std::make_unique<test::RecordingOperator>(log);
+    test::RecordingOperator* messages = recorder.get();
     Surroundings surroundings;
     auto load = std::make_unique<frmFileLoad>(*recorder, platform);
     frmFileLoad* fileLoad = load.get();
@@ -156,7 +157,7 @@ TEST(ImageFileRoundTrip, SamplePickedLoadsAndSavesThroughTheRealDialogs)
             QTest::mouseClick(c.cmdOK, Qt::LeftButton);
         });
     ASSERT_TRUE(messages->messages.empty());
-    ASSERT_EQ(window.QelImageOrg.Width(), 512);
+    ASSERT_EQ(test::frmMainProbe(window).QelImageOrg().Width(), 512);
 
     driveModalWindow([&] { window.cmdSaveImage_Click(); },
         [&](QWidget&) {

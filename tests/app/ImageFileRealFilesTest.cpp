@@ -3,6 +3,7 @@
 
 #include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,8 +22,8 @@
 namespace qel {
 namespace {
 
-using testing::CallLog;
-using testing::FolderTree;
+using test::CallLog;
+using test::FolderTree;
 
 const QString greyMessage = QStringLiteral("It is not the image of a 8-bit gray.");
 
@@ -31,17 +32,17 @@ struct RealFilesStation {
     RealFilesStation()
     {
         Components components = Components::standard();
-        auto shownDisplay = std::make_unique<testing::RecordingDisplay>(log);
+        auto shownDisplay = std::make_unique<test::RecordingDisplay>(log);
         display = shownDisplay.get();
         components.QelDisplayEx1 = std::move(shownDisplay);
         Surroundings surroundings;
-        auto recorder = std::make_unique<testing::RecordingOperator>(log);
+        auto recorder = std::make_unique<test::RecordingOperator>(log);
         messages = recorder.get();
         surroundings.messages = std::move(recorder);
-        auto load = std::make_unique<testing::RecordingFileLoadDialog>(log);
+        auto load = std::make_unique<test::RecordingFileLoadDialog>(log);
         fileLoad = load.get();
         surroundings.fileLoad = std::move(load);
-        auto save = std::make_unique<testing::RecordingFileSaveDialog>(log);
+        auto save = std::make_unique<test::RecordingFileSaveDialog>(log);
         fileSave = save.get();
         surroundings.fileSave = std::move(save);
         window = std::make_unique<frmMain>(std::move(components), std::move(surroundings));
@@ -61,16 +62,16 @@ struct RealFilesStation {
     std::vector<QString> prompts() const
     {
         std::vector<QString> all;
-        for (const testing::Message& message : messages->messages)
+        for (const test::Message& message : messages->messages)
             all.push_back(message.prompt);
         return all;
     }
 
     CallLog log;
-    testing::RecordingDisplay* display = nullptr;
-    testing::RecordingOperator* messages = nullptr;
-    testing::RecordingFileLoadDialog* fileLoad = nullptr;
-    testing::RecordingFileSaveDialog* fileSave = nullptr;
+    test::RecordingDisplay* display = nullptr;
+    test::RecordingOperator* messages = nullptr;
+    test::RecordingFileLoadDialog* fileLoad = nullptr;
+    test::RecordingFileSaveDialog* fileSave = nullptr;
     std::unique_ptr<frmMain> window;
 };
 
@@ -137,8 +138,8 @@ TEST(ImageFilesOnDisk, ColourFileGivesTheGreyMessageAndAGreyBufferOf512By480)
     station.load(path);
 
     EXPECT_EQ(station.prompts(), std::vector<QString> {greyMessage});
-    EXPECT_EQ(station.window->QelImageOrg.BitsPerPixel(), 8);
-    EXPECT_EQ(station.window->QelImageOrg.ColorType(), 0);
+    EXPECT_EQ(test::frmMainProbe(*station.window).QelImageOrg().BitsPerPixel(), 8);
+    EXPECT_EQ(test::frmMainProbe(*station.window).QelImageOrg().ColorType(), 0);
     EXPECT_EQ(station.display->shown.width(), 512);
     EXPECT_EQ(station.display->shown.height(), 480);
 }
@@ -151,7 +152,9 @@ TEST(ImageFilesOnDisk, TruncatedFileGivesTheReadingMessageThenTheGreyCheck)
     ASSERT_TRUE(QFile::resize(path, 100000));
 
     RealFilesStation station;
-    station.window->QelImageOrg.BitsPerPixel(24); // what an earlier colour image left
+    test::frmMainProbe(*station.window)
+        .QelImageOrg()
+        .BitsPerPixel(24); // what an earlier colour image left
     station.load(path);
 
     const std::vector<QString> prompts = station.prompts();
@@ -171,7 +174,7 @@ TEST(ImageFilesOnDisk, SaveWritesTheOriginalImageThatLoadsBackUnchanged)
     station.save(path);
 
     EXPECT_TRUE(station.messages->messages.empty());
-    EXPECT_EQ(levelsByQt(path), levelsOf(station.window->QelImageOrg.data()));
+    EXPECT_EQ(levelsByQt(path), levelsOf(test::frmMainProbe(*station.window).QelImageOrg().data()));
 }
 
 TEST(ImageFilesOnDisk, SaveIntoAMissingFolderGivesThePreservationMessageAndNoFile)

@@ -1,5 +1,6 @@
 #include "tests/app/Recording.h"
 #include "tests/app/ThresholdCases.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -125,10 +126,10 @@ TEST_F(ExecuteTest, SettingsFromTheControls)
     window().ui.cboColor->setCurrentIndex(1); // WHITE
     window().ui.optArrange[5]->setChecked(true);
     window().ui.chkWndTouch->setChecked(true);
-    window().rectProcessArea->X1(1);
-    window().rectProcessArea->Y1(2);
-    window().rectProcessArea->X2(30);
-    window().rectProcessArea->Y2(40);
+    test::frmMainProbe(window()).rectProcessArea()->X1(1);
+    test::frmMainProbe(window()).rectProcessArea()->Y1(2);
+    test::frmMainProbe(window()).rectProcessArea()->X2(30);
+    test::frmMainProbe(window()).rectProcessArea()->Y2(40);
     execute();
     EXPECT_THAT(bench.log.callsStartingWith("QelBlob1.ObjectColor"),
         ElementsAreArray(Calls {"QelBlob1.ObjectColor=1"}));
@@ -373,4 +374,4 @@ TEST(ClearTest, AFailingCallEndsIt)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

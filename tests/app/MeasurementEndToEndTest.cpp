@@ -2,6 +2,7 @@
 #include "tests/app/Recording.h"
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"
 
@@ -12,7 +13,7 @@
 
 #include <optional>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -33,7 +34,7 @@ protected:
         surroundings.messages = std::move(messages);
         window = std::make_unique<frmMain>(Components::standard(), std::move(surroundings));
         window->Form_Load();
-        window->QelImageOrg.data() = greyImageWith(200, 60, particles);
+        test::frmMainProbe(*window).QelImageOrg().data() = greyImageWith(200, 60, particles);
     }
     void TearDown() override { window.reset(); }
 
@@ -78,7 +79,7 @@ TEST_F(ExecuteEndToEndTest, ReportsTheKnownParticles)
                                            : operatorSeen->messages[0].prompt.toStdString());
     EXPECT_TRUE(report().startsWith(u"Time : "_s)) << report().toStdString();
     EXPECT_EQ(withoutTime(report()), expectedAfterTime);
-    EXPECT_EQ(window->QelImageBin.BitsPerPixel(), 1);
+    EXPECT_EQ(test::frmMainProbe(*window).QelImageBin().BitsPerPixel(), 1);
 }
 
 TEST_F(ExecuteEndToEndTest, TwoRunsGiveTheSameReportButForTheTime)
@@ -92,13 +93,13 @@ TEST_F(ExecuteEndToEndTest, TwoRunsGiveTheSameReportButForTheTime)
 
 TEST_F(ExecuteEndToEndTest, DrawsTheAreaInRedAndTheParticlesInBlueThenClears)
 {
-    auto* display = dynamic_cast<DisplayWidget*>(&window->QelDisplayEx1);
+    auto* display = dynamic_cast<DisplayWidget*>(&test::frmMainProbe(*window).QelDisplayEx1());
     ASSERT_NE(display, nullptr);
     // Columns 1 to 120 hold the particles of areas 4 to 150 whole; the others lie outside.
-    window->rectProcessArea->X1(1);
-    window->rectProcessArea->Y1(1);
-    window->rectProcessArea->X2(120);
-    window->rectProcessArea->Y2(58);
+    test::frmMainProbe(*window).rectProcessArea()->X1(1);
+    test::frmMainProbe(*window).rectProcessArea()->Y1(1);
+    test::frmMainProbe(*window).rectProcessArea()->X2(120);
+    test::frmMainProbe(*window).rectProcessArea()->Y2(58);
     window->cmdExecute_Click();
     EXPECT_TRUE(report().contains(u"Detection number : 4\r\n"_s)) << report().toStdString();
     const std::vector<DrawnParticle> kept(particles.begin() + 1, particles.begin() + 5);
@@ -110,7 +111,7 @@ TEST_F(ExecuteEndToEndTest, DrawsTheAreaInRedAndTheParticlesInBlueThenClears)
     QImage original(200, 60, QImage::Format_RGB32);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 200; ++x) {
-            const int grey = window->QelImageOrg.data().row(y)[x];
+            const int grey = test::frmMainProbe(*window).QelImageOrg().data().row(y)[x];
             original.setPixel(x, y, qRgb(grey, grey, grey));
         }
     EXPECT_EQ(firstDifference(display->composedImage(), original), "");
@@ -118,4 +119,4 @@ TEST_F(ExecuteEndToEndTest, DrawsTheAreaInRedAndTheParticlesInBlueThenClears)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

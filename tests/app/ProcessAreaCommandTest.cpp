@@ -4,6 +4,7 @@
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/measurement/ParticleImage.h"
 #include "tests/support/ModalWindowDriver.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"
 
@@ -15,15 +16,17 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using Calls = std::vector<std::string>;
 using test::rectOf;
 
-std::string storedArea(const frmMain& window)
+std::string storedArea(frmMain& window)
 {
-    return window.rectProcessArea ? describe(*window.rectProcessArea) : "none";
+    return test::frmMainProbe(window).rectProcessArea()
+        ? describe(*test::frmMainProbe(window).rectProcessArea())
+        : "none";
 }
 
 // The workstation after start-up with an area of 5, 6, 7, 8 already selected.
@@ -116,7 +119,7 @@ TEST(SelectProcessArea, ASecondSelectionStartsFromTheFirst)
 TEST(SelectProcessArea, CreatesTheAreaOnItsFirstUse)
 {
     RecordingWorkstation station; // the load handler, which creates it too, has not run
-    ASSERT_FALSE(station.window->rectProcessArea);
+    ASSERT_FALSE(test::frmMainProbe(*station.window).rectProcessArea());
     station.roi->rect = rectOf(110, 70, 10, 20);
     station.window->cmdExeRegion_Click();
     EXPECT_EQ(storedArea(*station.window), "rect 10 20 110 70");
@@ -219,11 +222,15 @@ TEST_F(SelectProcessAreaOnScreen, StoresTheDraggedAreaInOrder)
 // the operator dragged and the display draws it.
 class SelectThenExecute : public SelectProcessAreaOnScreen {
 protected:
-    SelectThenExecute() { window->QelImageOrg.data() = greyImageWith(200, 60, particles); }
+    SelectThenExecute()
+    {
+        test::frmMainProbe(*window).QelImageOrg().data() = greyImageWith(200, 60, particles);
+    }
 
     QImage shownPicture() const
     {
-        return dynamic_cast<DisplayWidget&>(window->QelDisplayEx1).composedImage();
+        return dynamic_cast<DisplayWidget&>(test::frmMainProbe(*window).QelDisplayEx1())
+            .composedImage();
     }
     QString report() const { return window->ui.txtResult->text(); }
 
@@ -249,13 +256,13 @@ TEST_F(SelectThenExecute, FindsOnlyTheParticlesInsideTheDraggedArea)
 
 TEST_F(SelectThenExecute, AnAreaChosenOnALargerImageIsClippedToASmallerOne)
 {
-    const ImageData particleImage = window->QelImageOrg.data();
+    const ImageData particleImage = test::frmMainProbe(*window).QelImageOrg().data();
     ImageData large(400, 300, 8);
-    window->QelImageOrg.data() = large;
+    test::frmMainProbe(*window).QelImageOrg().data() = large;
     select({115, 1}, {390, 290}, QDialogButtonBox::Ok);
     ASSERT_EQ(storedArea(*window), "rect 115 1 390 290");
 
-    window->QelImageOrg.data() = particleImage;
+    test::frmMainProbe(*window).QelImageOrg().data() = particleImage;
     window->cmdExecute_Click();
     EXPECT_EQ(storedArea(*window), "rect 115 1 390 290"); // the measurement leaves it as it is
     EXPECT_TRUE(report().contains(QStringLiteral("Detection number : 2\r\n")))
@@ -270,10 +277,10 @@ TEST_F(SelectThenExecute, AnAreaChosenOnALargerImageIsClippedToASmallerOne)
 // measurement back to all of it through the command's own steps.
 TEST_F(SelectThenExecute, WholeImageInTheEditorTakesTheAreaBack)
 {
-    const ImageData particleImage = window->QelImageOrg.data();
-    window->QelImageOrg.data() = ImageData(400, 300, 8);
+    const ImageData particleImage = test::frmMainProbe(*window).QelImageOrg().data();
+    test::frmMainProbe(*window).QelImageOrg().data() = ImageData(400, 300, 8);
     select({250, 100}, {390, 290}, QDialogButtonBox::Ok);
-    window->QelImageOrg.data() = particleImage;
+    test::frmMainProbe(*window).QelImageOrg().data() = particleImage;
     window->cmdExecute_Click();
     ASSERT_TRUE(report().contains(QStringLiteral("Detection number : 0\r\n")))
         << report().toStdString();
@@ -294,4 +301,4 @@ TEST_F(SelectThenExecute, WholeImageInTheEditorTakesTheAreaBack)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace qel::testing {
+namespace qel::test {
 
 void CallLog::add(const std::string& call)
 {
@@ -475,4 +475,4 @@ void RecordingWorkstation::loadAndClearLog()
     log.calls.clear();
 }
 
-} // namespace qel::testing
+} // namespace qel::test

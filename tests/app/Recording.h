@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 
 class CallLog {
 public:
@@ -323,4 +323,4 @@ struct RecordingWorkstation {
     void loadAndClearLog();
 };
 
-} // namespace qel::testing
+} // namespace qel::test

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 TEST(CallLog, FailsByWholeTextOrByMethodName)
@@ -18,4 +18,4 @@ TEST(CallLog, FailsByWholeTextOrByMethodName)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 struct SilentCase {
@@ -74,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(Commands, WithoutAnOperator,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

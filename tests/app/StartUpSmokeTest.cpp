@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "tests/support/ModalWindowDriver.h"
 
@@ -24,11 +25,11 @@ TEST(frmMainSmoke, StartsWithTheRealPartsAndWorksWithoutCameraAfterTheCloseBox)
 
     EXPECT_TRUE(mainWindowVisibleUnderDialog);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.strVideoConfFile.isEmpty());
-    EXPECT_FALSE(window.blnVideoActive);
+    EXPECT_TRUE(test::frmMainProbe(window).strVideoConfFile().isEmpty());
+    EXPECT_FALSE(test::frmMainProbe(window).blnVideoActive());
     EXPECT_FALSE(window.ui.cmdGrab->isEnabled());
-    ASSERT_TRUE(window.rectProcessArea);
-    EXPECT_TRUE(window.rectProcessArea->isWholeImage());
+    ASSERT_TRUE(test::frmMainProbe(window).rectProcessArea());
+    EXPECT_TRUE(test::frmMainProbe(window).rectProcessArea()->isWholeImage());
 }
 
 } // namespace

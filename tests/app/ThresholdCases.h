@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-namespace qel::testing {
+namespace qel::test {
 
 struct ThresholdCase {
     const char* name;
@@ -35,4 +35,4 @@ inline std::string thresholdCaseName(const ::testing::TestParamInfo<ThresholdCas
     return info.param.name;
 }
 
-} // namespace qel::testing
+} // namespace qel::test

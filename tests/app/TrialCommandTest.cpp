@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -92,4 +92,4 @@ TEST_F(TrialTest, AFailingCallEndsTheCommand)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 // One row of the design: a control, its container (null: the window), and its place in
@@ -207,4 +207,4 @@ TEST(frmMainTabOrder, TabKeyWalksTheReadyWindow)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

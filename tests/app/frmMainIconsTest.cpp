@@ -158,7 +158,7 @@ TEST(frmMainArrangeIcons, OutsideTheEightOrdersThereIsNone)
 
 TEST(frmMainArrangeIcons, ThePicturesShowThemOnTheirBackgrounds)
 {
-    testing::RecordingWorkstation station;
+    test::RecordingWorkstation station;
     for (int order = 0; order < arrangeOrderCount; ++order) {
         SCOPED_TRACE(order);
         QLabel& picture = *station.window->ui.Picture1[std::size_t(order)];

@@ -22,7 +22,7 @@
 #include <ostream>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 struct NumericBox {
@@ -192,4 +192,4 @@ TEST(frmMainKeys, EnterAndEscapeTriggerNoCommand)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -8,7 +8,7 @@
 
 #include <map>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 // Where the display and the result box go for a window of a given client size, worked out by
@@ -128,4 +128,4 @@ TEST(frmMainLayout, ATinyWindowClampsTheSizesAtZero)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

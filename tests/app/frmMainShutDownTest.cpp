@@ -1,13 +1,14 @@
 // Closing the main window: the Unload handler never refuses, and the program ends.
 
 #include "tests/app/frmMainTesting.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 TEST(frmMainShutDown, ClosingWithoutACameraMakesNoCameraCall)
@@ -22,7 +23,7 @@ TEST(frmMainShutDown, ClosingWithoutACameraMakesNoCameraCall)
 TEST(frmMainShutDown, AFailingCameraCloseDoesNotRefuseTheClose)
 {
     StartedWorkstation station;
-    station.window->blnVideoActive = true;
+    test::frmMainProbe(*station.window).blnVideoActive() = true;
     station.log.failing = {"QelVideo1.Close"};
     EXPECT_TRUE(station.window->close());
     EXPECT_FALSE(station.window->isVisible());
@@ -47,4 +48,4 @@ TEST(frmMainShutDown, ClosingTheWindowEndsTheEventLoop)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -1,6 +1,7 @@
 // The start-up sequence of the main window: the state it leaves and the calls it makes.
 
 #include "tests/app/frmMainTesting.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -109,10 +110,10 @@ TEST(frmMainStartUp, LeavesEveryControlInItsInitialState)
              ui.cmdExecute, ui.cmdSaveImage})
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
 
-    EXPECT_FALSE(window.blnVideoActive);
-    EXPECT_TRUE(window.strVideoConfFile.isEmpty());
-    ASSERT_TRUE(window.rectProcessArea);
-    EXPECT_EQ(describe(*window.rectProcessArea), "rect -1 -1 -1 -1");
+    EXPECT_FALSE(test::frmMainProbe(window).blnVideoActive());
+    EXPECT_TRUE(test::frmMainProbe(window).strVideoConfFile().isEmpty());
+    ASSERT_TRUE(test::frmMainProbe(window).rectProcessArea());
+    EXPECT_EQ(describe(*test::frmMainProbe(window).rectProcessArea()), "rect -1 -1 -1 -1");
 
     // The display shows the original image as it starts: 512 x 480, 8-bit grey, black.
     const ImageData& shown = station.display->shown;
@@ -172,8 +173,8 @@ TEST(frmMainStartUp, WithAnEmptyVideoPathCallsNoCameraAndInitialisesTheDisplay)
     EXPECT_EQ(station.log.calls, expected);
     EXPECT_TRUE(station.messages->messages.empty());
     EXPECT_FALSE(station.window->ui.cmdGrab->isEnabled());
-    EXPECT_FALSE(station.window->blnVideoActive);
-    EXPECT_EQ(describe(*station.window->rectProcessArea), "rect -1 -1 -1 -1");
+    EXPECT_FALSE(test::frmMainProbe(*station.window).blnVideoActive());
+    EXPECT_EQ(describe(*test::frmMainProbe(*station.window).rectProcessArea()), "rect -1 -1 -1 -1");
 }
 
 TEST(frmMainStartUp, WithoutTheVideoDialogGoesFromTheShowToTheDisplay)
@@ -188,9 +189,9 @@ TEST(frmMainStartUp, WithoutTheVideoDialogGoesFromTheShowToTheDisplay)
         "QelDisplayEx1.SetImage(QelImageOrg)",
     };
     EXPECT_EQ(station.log.calls, expected);
-    EXPECT_TRUE(station.window->strVideoConfFile.isEmpty());
+    EXPECT_TRUE(test::frmMainProbe(*station.window).strVideoConfFile().isEmpty());
     EXPECT_FALSE(station.window->ui.cmdGrab->isEnabled());
-    EXPECT_EQ(describe(*station.window->rectProcessArea), "rect -1 -1 -1 -1");
+    EXPECT_EQ(describe(*test::frmMainProbe(*station.window).rectProcessArea()), "rect -1 -1 -1 -1");
 }
 
 TEST(frmMainStartUp, WithAVideoPathKeepsItAndStillEndsWithTheDisplay)
@@ -199,8 +200,8 @@ TEST(frmMainStartUp, WithAVideoPathKeepsItAndStillEndsWithTheDisplay)
     station.videoConf->result = QStringLiteral("/ZEMP_QEL/Video_IniFiles/camera.ini");
     station.window->Form_Load();
 
-    EXPECT_EQ(
-        station.window->strVideoConfFile, QStringLiteral("/ZEMP_QEL/Video_IniFiles/camera.ini"));
+    EXPECT_EQ(test::frmMainProbe(*station.window).strVideoConfFile(),
+        QStringLiteral("/ZEMP_QEL/Video_IniFiles/camera.ini"));
     const Calls& calls = station.log.calls;
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0], "frmSelectVideoConfFile.showModal()");
@@ -208,7 +209,7 @@ TEST(frmMainStartUp, WithAVideoPathKeepsItAndStillEndsWithTheDisplay)
     // Whatever the camera start-up does, it comes between the dialog and the display.
     EXPECT_EQ(calls[calls.size() - 2], "QelDisplayEx1.Initialize()");
     EXPECT_EQ(calls.back(), "QelDisplayEx1.SetImage(QelImageOrg)");
-    EXPECT_EQ(describe(*station.window->rectProcessArea), "rect -1 -1 -1 -1");
+    EXPECT_EQ(describe(*test::frmMainProbe(*station.window).rectProcessArea()), "rect -1 -1 -1 -1");
 }
 
 // From step 4 on a failing step is skipped and the sequence goes on.
@@ -228,9 +229,9 @@ TEST_P(frmMainStartUpResumes, PastAFailingStep)
     };
     EXPECT_EQ(station.log.calls, expected);
     EXPECT_TRUE(station.window->isVisible());
-    ASSERT_TRUE(station.window->rectProcessArea);
-    EXPECT_EQ(describe(*station.window->rectProcessArea), "rect -1 -1 -1 -1");
-    EXPECT_TRUE(station.window->strVideoConfFile.isEmpty());
+    ASSERT_TRUE(test::frmMainProbe(*station.window).rectProcessArea());
+    EXPECT_EQ(describe(*test::frmMainProbe(*station.window).rectProcessArea()), "rect -1 -1 -1 -1");
+    EXPECT_TRUE(test::frmMainProbe(*station.window).strVideoConfFile().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, frmMainStartUpResumes,
@@ -301,4 +302,4 @@ TEST(frmMainStartUp, NoButtonIsTheDefaultOrCancelButton)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

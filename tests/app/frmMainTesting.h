@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace qel::testing {
+namespace qel::test {
 
 // A design length in twips as the window's pixels (15 twips to the pixel), rounded once.
 inline int pixelsOfTwips(double twips)
@@ -27,4 +27,4 @@ struct StartedWorkstation : RecordingWorkstation {
     frmMainControls& ui() { return window->ui; }
 };
 
-} // namespace qel::testing
+} // namespace qel::test

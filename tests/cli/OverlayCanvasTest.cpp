@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 QImage greyPicture(int width, int height, std::uint8_t grey)
@@ -48,4 +48,4 @@ TEST(OverlayCanvas, SetImageDropsTheDrawingsMadeBefore)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -16,7 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -122,6 +122,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureCameraPattern,
         PatternCase {"WhiteObjects", "white",
             {u"--object-color"_s, u"white"_s, u"--max-area=5000"_s}, 2, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The frames are measured within --memory-limit as an image file is: a frame whose analysis
+// does not fit ends the run with the analyser's code and prints no report.
+TEST_F(QelMeasureCameraTest, TheMemoryLimitHoldsForCameraFrames)
+{
+    const QString ini = configuration("[Video]\nSource=videotestsrc\nWidth=64\nHeight=48\n[Source]"
+                                      "\nis-live=true\npattern=black\n");
+    const QStringList arguments {u"--camera"_s, ini, u"--max-area"_s, u"5000"_s};
+    const Outcome enough = run(arguments + QStringList {u"--memory-limit=1M"_s});
+    ASSERT_TRUE(enough.finished);
+    EXPECT_EQ(enough.status, 0) << enough.err.toStdString();
+    EXPECT_EQ(reportsWithoutTime(enough.out).size(), 1);
+
+    const Outcome tooLittle = run(arguments + QStringList {u"--memory-limit=1K"_s});
+    ASSERT_TRUE(tooLittle.finished);
+    EXPECT_EQ(tooLittle.status, 1);
+    EXPECT_TRUE(tooLittle.out.isEmpty()) << tooLittle.out.toStdString();
+    EXPECT_TRUE(tooLittle.err.contains("-7")) << tooLittle.err.toStdString();
+}
 
 // The same measurement as of the files themselves, frame after frame, cycling.
 TEST_F(QelMeasureCameraTest, ReplayOfTheSampleBitmapsReportsWhatTheFilesReport)
@@ -293,4 +312,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureCameraUsage,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

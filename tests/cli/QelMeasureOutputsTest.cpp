@@ -16,7 +16,7 @@
 #include <sys/sysmacros.h>
 #include <thread>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -375,4 +375,4 @@ TEST_F(QelMeasureOutputsTest, ClassesThatDoNotFitInMemoryFailTheRun)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -30,7 +30,7 @@
 
 extern char** environ;
 
-namespace qel::testing {
+namespace qel::test {
 
 struct Outcome {
     int status = -1; // the exit status, -1 when the process did not exit by itself
@@ -177,4 +177,4 @@ protected:
     QString greyFile;
 };
 
-} // namespace qel::testing
+} // namespace qel::test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -339,4 +339,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureLocaleTest,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

@@ -2,10 +2,12 @@
 // prompt in the box itself.
 #include "common/Operator.h"
 
+#include "tests/support/ModalWindowDriver.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,33 +23,19 @@ struct SeenBox {
     QMessageBox::Icon icon;
     QString title;
     int buttons;
+    QWidget* parent;
 };
 
-// Shows one message and answers its box with OK; what the box showed, or nothing when no box
-// came up (then the test has failed already).
+// Shows one message and answers its box with OK through the modal-window driver; what the box
+// showed, or nothing when no box came up (then the test has failed already).
 template <typename Show> std::optional<SeenBox> answerTheBoxOf(Show&& show)
 {
     std::optional<SeenBox> seen;
-    QTimer answer;
-    answer.setInterval(10);
-    int triesLeft = 300;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (--triesLeft == 0) {
-                answer.stop();
-                ADD_FAILURE() << "no message box came up";
-            }
-            return;
-        }
-        answer.stop();
-        seen = SeenBox {box->text(), box->informativeText(), box->detailedText(), box->icon(),
-            box->windowTitle(), int(box->buttons().size())};
-        box->button(QMessageBox::Ok)->click();
+    test::driveModalWindow<QMessageBox>(show, [&](QMessageBox& box) {
+        seen = SeenBox {box.text(), box.informativeText(), box.detailedText(), box.icon(),
+            box.windowTitle(), int(box.buttons().size()), box.parentWidget()};
+        box.button(QMessageBox::Ok)->click();
     });
-    answer.start();
-    show();
-    answer.stop();
     EXPECT_TRUE(seen.has_value()) << "the message returned without a box";
     return seen;
 }
@@ -83,6 +71,30 @@ TEST(MessageBoxOperator, APlainMessageHasNoInformativeText)
     EXPECT_EQ(seen->icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen->title, QStringLiteral("QELSample"));
     EXPECT_EQ(seen->buttons, 1);
+}
+
+// The box belongs to the owner window that the operator was handed, unless a modal window is
+// open: a dialog's messages stay over the dialog.
+TEST(MessageBoxOperator, GoesOverTheOpenModalWindowElseOverTheOwnerWindow)
+{
+    QWidget owner;
+    owner.show();
+    MessageBoxOperator messages;
+    messages.setOwnerWindow(&owner);
+    const auto tell = [&] {
+        messages.message(QStringLiteral("prompt"), MessageIcon::None, applicationTitle());
+    };
+    const auto overOwner = answerTheBoxOf(tell);
+    ASSERT_TRUE(overOwner);
+    EXPECT_EQ(overOwner->parent, &owner);
+
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    const auto overDialog = answerTheBoxOf(tell);
+    ASSERT_TRUE(overDialog);
+    EXPECT_EQ(overDialog->parent, &dialog);
 }
 
 // An operator that only knows plain messages is shown the prompt of one with a reason.

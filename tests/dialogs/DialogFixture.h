@@ -26,7 +26,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 
 struct ShownMessage {
     QString prompt;
@@ -138,4 +138,4 @@ inline void pressEnterAndEscapeOn(std::initializer_list<QWidget*> targets)
     }
 }
 
-} // namespace qel::testing
+} // namespace qel::test

@@ -15,9 +15,9 @@
 namespace qel {
 namespace {
 
-using testing::click;
-using testing::FileDialogFixture;
-using testing::ShownMessage;
+using test::click;
+using test::FileDialogFixture;
+using test::ShownMessage;
 
 const ShownMessage fileNotChosen {
     QStringLiteral("The file is not chosen."), MessageIcon::Exclamation, QStringLiteral("Error")};
@@ -97,7 +97,7 @@ const LoadCase loadCases[] = {
         [](const frmFileLoad::Controls& c, const FileDialogFixture&) {
             c.drvFile->setCurrentIndex(2);
         },
-        nullptr, {testing::driveNotReady}, true},
+        nullptr, {test::driveNotReady}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Load, FileLoadCases, ::testing::ValuesIn(loadCases),
@@ -154,7 +154,7 @@ TEST_F(FileLoad, DriveNotReadyGoesBackToTheEarlierDriveAtItsRoot)
     ASSERT_TRUE(c.dirFile->setPath(at(u"a/app/sub"))); // a folder of drive a, shown from b
 
     c.drvFile->setCurrentIndex(2); // the drive that is not ready
-    EXPECT_EQ(messages.shown, std::vector<ShownMessage> {testing::driveNotReady});
+    EXPECT_EQ(messages.shown, std::vector<ShownMessage> {test::driveNotReady});
     EXPECT_EQ(c.drvFile->rootPath(), at(u"a/"));
     EXPECT_EQ(c.dirFile->path(), at(u"a/"));
     EXPECT_EQ(c.filFile->path(), at(u"a/"));
@@ -176,7 +176,7 @@ TEST_F(FileLoad, WindowControlsAndTabOrderAreAsDrawn)
     EXPECT_DOUBLE_EQ(window->font().pointSizeF(), 8.25);
 
     window->resize(900, 700); // resizing moves nothing
-    testing::expectPlacedAsDrawn({
+    test::expectPlacedAsDrawn({
         {"Label2", c.Label2, {120, 120, 735, 255}, u"Drive"_qs},
         {"drvFile", c.drvFile, {120, 360, 3375, 315}, {}},
         {"Label3", c.Label3, {120, 840, 735, 195}, u"Folder"_qs},
@@ -187,7 +187,7 @@ TEST_F(FileLoad, WindowControlsAndTabOrderAreAsDrawn)
         {"cmdCancel", c.cmdCancel, {5520, 3060, 1455, 375}, u"Cancel"_qs},
     });
 
-    EXPECT_EQ(testing::tabOrderFrom(c.drvFile),
+    EXPECT_EQ(test::tabOrderFrom(c.drvFile),
         (QList<QWidget*> {c.drvFile, c.dirFile, c.filFile, c.cmdOK, c.cmdCancel}));
     EXPECT_EQ(c.drvFile->accessibleName(), QStringLiteral("Drive"));
     EXPECT_EQ(c.dirFile->accessibleName(), QStringLiteral("Folder"));
@@ -199,7 +199,7 @@ TEST_F(FileLoad, EnterAndEscapeTriggerNothing)
     frmFileLoad dialog(messages, platform());
     const frmFileLoad::Controls& c = dialog.controls();
     ASSERT_TRUE(c.filFile->selectFile(QStringLiteral("one.bmp")));
-    testing::pressEnterAndEscapeOn({c.cmdOK, c.cmdCancel, c.filFile});
+    test::pressEnterAndEscapeOn({c.cmdOK, c.cmdCancel, c.filFile});
     EXPECT_TRUE(dialog.isLoaded());
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_TRUE(c.filFile->hasSelection());

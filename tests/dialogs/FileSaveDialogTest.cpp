@@ -16,9 +16,9 @@
 namespace qel {
 namespace {
 
-using testing::click;
-using testing::FileDialogFixture;
-using testing::ShownMessage;
+using test::click;
+using test::FileDialogFixture;
+using test::ShownMessage;
 
 const ShownMessage noFileName {
     QStringLiteral("Please input a file name."), MessageIcon::Exclamation, QStringLiteral("Error")};
@@ -130,7 +130,7 @@ const SaveCase saveCases[] = {
         [](const frmFileSave::Controls& c, const FileDialogFixture&) {
             c.drvFile->setCurrentIndex(2);
         },
-        nullptr, {testing::driveNotReady}, true},
+        nullptr, {test::driveNotReady}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Save, FileSaveCases, ::testing::ValuesIn(saveCases),
@@ -171,7 +171,7 @@ TEST_F(FileSave, DriveNotReadyGoesBackToTheEarlierDriveAtItsRootAndKeepsTheName)
     const frmFileSave::Controls& c = dialog.controls();
     QTest::keyClicks(c.txtFilename, QStringLiteral("kept"));
     c.drvFile->setCurrentIndex(2);
-    EXPECT_EQ(messages.shown, std::vector<ShownMessage> {testing::driveNotReady});
+    EXPECT_EQ(messages.shown, std::vector<ShownMessage> {test::driveNotReady});
     EXPECT_EQ(c.drvFile->rootPath(), at(u"a/"));
     EXPECT_EQ(c.dirFile->path(), at(u"a/"));
     EXPECT_EQ(c.filFile->path(), at(u"a/"));
@@ -207,7 +207,7 @@ TEST_F(FileSave, WindowControlsAndTabOrderAreAsDrawn)
     EXPECT_NE(window->minimumSize(), window->maximumSize());
 
     window->resize(900, 700);
-    testing::expectPlacedAsDrawn({
+    test::expectPlacedAsDrawn({
         {"Label2", c.Label2, {120, 120, 735, 255}, u"Drive"_qs},
         {"drvFile", c.drvFile, {120, 360, 3375, 315}, {}},
         {"Label3", c.Label3, {120, 840, 735, 195}, u"Folder"_qs},
@@ -219,7 +219,7 @@ TEST_F(FileSave, WindowControlsAndTabOrderAreAsDrawn)
         {"cmdCancel", c.cmdCancel, {5400, 3060, 1455, 375}, u"Cancel"_qs},
     });
 
-    EXPECT_EQ(testing::tabOrderFrom(c.cmdCancel),
+    EXPECT_EQ(test::tabOrderFrom(c.cmdCancel),
         (QList<QWidget*> {c.cmdCancel, c.cmdOK, c.filFile, c.dirFile, c.drvFile, c.txtFilename}));
     EXPECT_EQ(c.txtFilename->accessibleName(), QStringLiteral("Save file"));
 }
@@ -229,7 +229,7 @@ TEST_F(FileSave, EnterAndEscapeTriggerNothing)
     frmFileSave dialog(messages, platform());
     const frmFileSave::Controls& c = dialog.controls();
     QTest::keyClicks(c.txtFilename, QStringLiteral("image"));
-    testing::pressEnterAndEscapeOn({c.txtFilename, c.cmdOK, c.cmdCancel});
+    test::pressEnterAndEscapeOn({c.txtFilename, c.cmdOK, c.cmdCancel});
     EXPECT_TRUE(dialog.isLoaded());
     EXPECT_EQ(dialog.strFilePath(), QString());
     EXPECT_EQ(c.txtFilename->text(), QStringLiteral("image"));

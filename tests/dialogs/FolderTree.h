@@ -19,7 +19,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace qel::testing {
+namespace qel::test {
 
 class FolderTree {
 public:
@@ -53,4 +53,4 @@ private:
     QTemporaryDir m_dir;
 };
 
-} // namespace qel::testing
+} // namespace qel::test

@@ -12,7 +12,7 @@
 namespace qel {
 namespace {
 
-using testing::FolderTree;
+using test::FolderTree;
 
 // Three volumes rooted in a temporary tree; "gone" has no root folder: a drive not ready.
 class ListControls : public ::testing::Test {

@@ -23,7 +23,7 @@ namespace {
 using test::anyWindowShown;
 using test::driveModalWindow;
 
-class ModalDialogs : public testing::FileDialogFixture {
+class ModalDialogs : public test::FileDialogFixture {
 public:
     MessageBoxOperator realMessages;
 

@@ -4,6 +4,7 @@
 #include "dialogs/FileList.h"
 #include "dialogs/FolderList.h"
 
+#include "DialogFixture.h"
 #include "FolderTree.h"
 #include "tests/support/ModalWindowDriver.h"
 
@@ -25,7 +26,7 @@
 namespace qel {
 namespace {
 
-using testing::FolderTree;
+using test::FolderTree;
 using Controls = frmSelectVideoConfFileControls;
 
 struct SeenMessage {
@@ -84,13 +85,14 @@ public:
 
     FolderTree tree;
     VolumeSource volumes;
+    MessageBoxOperator messageBoxes; // the real boxes, answered through answerNextMessage
     std::vector<std::unique_ptr<test::ModalWindowDriver<QMessageBox>>> messageAnswers;
     std::vector<SeenMessage> messages;
 };
 
 TEST_F(VideoConfDialog, WindowHasItsCaptionBorderSizeFontAndControls)
 {
-    frmSelectVideoConfFile dialog(defaultFolder(), volumes);
+    frmSelectVideoConfFile dialog(messageBoxes, defaultFolder(), volumes);
     runModal(dialog, [&](const Controls& ui) {
         QDialog* window = dialog.window();
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Selection Of The Video Configuration"));
@@ -149,7 +151,7 @@ TEST_F(VideoConfDialog, WindowHasItsCaptionBorderSizeFontAndControls)
 
 TEST_F(VideoConfDialog, OpensInTheDefaultFolderListingOnlyIniFiles)
 {
-    frmSelectVideoConfFile dialog(defaultFolder(), volumes);
+    frmSelectVideoConfFile dialog(messageBoxes, defaultFolder(), volumes);
     runModal(dialog, [&](const Controls& ui) {
         EXPECT_EQ(ui.drvConfFile->rootPath(), tree.path(QStringLiteral("sys/")));
         EXPECT_EQ(ui.dirConfFile->path(), defaultFolder());
@@ -165,7 +167,8 @@ TEST_F(VideoConfDialog, WithoutTheDefaultFolderOpensInTheWorkingFolder)
 {
     const QString workingFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(tree.path(QStringLiteral("other/deep"))));
-    frmSelectVideoConfFile dialog(tree.path(QStringLiteral("sys/ZEMP_QEL/missing")), volumes);
+    frmSelectVideoConfFile dialog(
+        messageBoxes, tree.path(QStringLiteral("sys/ZEMP_QEL/missing")), volumes);
     runModal(dialog, [&](const Controls& ui) {
         EXPECT_EQ(ui.dirConfFile->path(), tree.path(QStringLiteral("other/deep")));
         EXPECT_EQ(ui.drvConfFile->rootPath(), tree.path(QStringLiteral("other/")));
@@ -196,7 +199,7 @@ QString inDefaultFolder(const FolderTree& tree, const char16_t* name)
 
 TEST_P(VideoConfDialogOperator, GivesTheResultAndMessages)
 {
-    frmSelectVideoConfFile dialog(defaultFolder(), volumes);
+    frmSelectVideoConfFile dialog(messageBoxes, defaultFolder(), volumes);
     dialog.strVideoConfFilePath(QStringLiteral("/an/earlier/result.ini"));
     runModal(dialog, [&](const Controls& ui) { GetParam().act(*this, dialog, ui); });
     EXPECT_EQ(dialog.strVideoConfFilePath(), GetParam().expected(tree));
@@ -302,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoConfDialogOperator,
 // system's text, no icon, the application's title; the lists stay where they were.
 TEST_F(VideoConfDialog, AFolderThatCannotBeOpenedIsToldAsTheFileDialogsTellIt)
 {
-    frmSelectVideoConfFile dialog(defaultFolder(), volumes);
+    frmSelectVideoConfFile dialog(messageBoxes, defaultFolder(), volumes);
     runModal(dialog, [&](const Controls& ui) {
         const QList<QTreeWidgetItem*> entries = ui.dirConfFile->findItems(
             QStringLiteral("sub"), Qt::MatchExactly | Qt::MatchRecursive);
@@ -322,9 +325,27 @@ TEST_F(VideoConfDialog, AFolderThatCannotBeOpenedIsToldAsTheFileDialogsTellIt)
     EXPECT_EQ(messages[0].title, QStringLiteral("QELSample"));
 }
 
+// The dialog talks through the operator it is given: a recorder stands in for the operator and
+// sees the message that the real box would show, and no message box comes up.
+TEST_F(VideoConfDialog, ItsMessagesGoToTheOperatorItIsGiven)
+{
+    test::MessageRecorder recorder;
+    frmSelectVideoConfFile dialog(recorder, defaultFolder(), volumes);
+    runModal(dialog, [&](const Controls& ui) {
+        ui.cmdOK->click(); // no file chosen: the dialog stays open
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog.window());
+        dialog.window()->close();
+    });
+    EXPECT_EQ(recorder.shown,
+        (std::vector<test::ShownMessage> {
+            {notChosen, MessageIcon::Exclamation, QStringLiteral("Error")}}));
+    EXPECT_TRUE(messages.empty()) << "no real message box was shown";
+}
+
 TEST(VideoConfDialogObject, WritingTheResultStoresItWithoutAWindow)
 {
-    frmSelectVideoConfFile dialog;
+    SilentOperator messages;
+    frmSelectVideoConfFile dialog(messages);
     EXPECT_EQ(dialog.strVideoConfFilePath(), QString());
     dialog.strVideoConfFilePath(QStringLiteral("/some/camera.ini"));
     EXPECT_EQ(dialog.strVideoConfFilePath(), QStringLiteral("/some/camera.ini"));

@@ -44,7 +44,7 @@ struct ErrorCase {
     const char* name;
     std::function<void(BlobAnalyser&)> change;
     std::int32_t bitsPerPixel;
-    std::int32_t expectedCode;
+    BlobAnalyser::ErrorCode expectedCode;
     friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -69,7 +69,7 @@ TEST_P(BlobAnalyserError, ReportsItsCodeWithNoCountAndNoResults)
     const std::int32_t count = executeAfterSuccess(analyser, image, c.change);
     std::int32_t code = 0;
     analyser.GetLastError(code);
-    EXPECT_EQ(code, c.expectedCode);
+    EXPECT_EQ(code, BlobAnalyser::codeOf(c.expectedCode));
     EXPECT_EQ(count, 0);
     QelBlobResults results;
     analyser.GetResults(0, results);
@@ -89,33 +89,43 @@ TEST_P(BlobAnalyserError, ReportsItsCodeWithNoCountAndNoResults)
 }
 
 using Blob = BlobAnalyser;
+using Code = BlobAnalyser::ErrorCode;
+
+// The numbers are the documented ones that callers compare with; they never change.
+static_assert(Blob::codeOf(Code::Success) == 0 && Blob::codeOf(Code::MinAreaBelowOne) == -1
+    && Blob::codeOf(Code::MinAreaNotBelowMaxArea) == -2
+    && Blob::codeOf(Code::ArrangeOutOfRange) == -3
+    && Blob::codeOf(Code::ObjectColorOutOfRange) == -4
+    && Blob::codeOf(Code::WindowTouchOutOfRange) == -5 && Blob::codeOf(Code::ImageNotTwoLevel) == -6
+    && Blob::codeOf(Code::MemoryExhausted) == -7);
+
 INSTANTIATE_TEST_SUITE_P(Codes, BlobAnalyserError,
     ::testing::Values(
-        ErrorCase {"MinAreaZero", [](Blob& b) { b.MinArea(0); }, 1, Blob::MinAreaBelowOne},
-        ErrorCase {"MinAreaNegative", [](Blob& b) { b.MinArea(-5); }, 1, Blob::MinAreaBelowOne},
+        ErrorCase {"MinAreaZero", [](Blob& b) { b.MinArea(0); }, 1, Code::MinAreaBelowOne},
+        ErrorCase {"MinAreaNegative", [](Blob& b) { b.MinArea(-5); }, 1, Code::MinAreaBelowOne},
         ErrorCase {"MinAreaEqualsMaxArea", [](Blob& b) { b.MinArea(7), b.MaxArea(7); }, 1,
-            Blob::MinAreaNotBelowMaxArea},
+            Code::MinAreaNotBelowMaxArea},
         ErrorCase {"MinAreaAboveMaxArea", [](Blob& b) { b.MinArea(8), b.MaxArea(7); }, 1,
-            Blob::MinAreaNotBelowMaxArea},
-        ErrorCase {"ArrangeNegative", [](Blob& b) { b.Arrange(-1); }, 1, Blob::ArrangeOutOfRange},
-        ErrorCase {"ArrangeEight", [](Blob& b) { b.Arrange(8); }, 1, Blob::ArrangeOutOfRange},
+            Code::MinAreaNotBelowMaxArea},
+        ErrorCase {"ArrangeNegative", [](Blob& b) { b.Arrange(-1); }, 1, Code::ArrangeOutOfRange},
+        ErrorCase {"ArrangeEight", [](Blob& b) { b.Arrange(8); }, 1, Code::ArrangeOutOfRange},
         ErrorCase {
-            "ObjectColorTwo", [](Blob& b) { b.ObjectColor(2); }, 1, Blob::ObjectColorOutOfRange},
+            "ObjectColorTwo", [](Blob& b) { b.ObjectColor(2); }, 1, Code::ObjectColorOutOfRange},
         ErrorCase {"ObjectColorNegative", [](Blob& b) { b.ObjectColor(-1); }, 1,
-            Blob::ObjectColorOutOfRange},
+            Code::ObjectColorOutOfRange},
         ErrorCase {
-            "WindowTouchTwo", [](Blob& b) { b.WindowTouch(2); }, 1, Blob::WindowTouchOutOfRange},
+            "WindowTouchTwo", [](Blob& b) { b.WindowTouch(2); }, 1, Code::WindowTouchOutOfRange},
         ErrorCase {"WindowTouchNegative", [](Blob& b) { b.WindowTouch(-1); }, 1,
-            Blob::WindowTouchOutOfRange},
+            Code::WindowTouchOutOfRange},
         // Several faults at once: the first in the documented list wins.
         ErrorCase {"SettingsCheckedInListOrder", [](Blob& b) { b.Arrange(9), b.MinArea(0); }, 8,
-            Blob::MinAreaBelowOne},
+            Code::MinAreaBelowOne},
         // Too little even for the run table of a 5 x 3 image, although the earlier Execute left
         // a table of the right size behind.
         ErrorCase {"MemoryBudgetTooSmall", [](Blob& b) { b.setMemoryBudget(64); }, 1,
-            Blob::MemoryExhausted},
-        ErrorCase {"GreyImage", [](Blob&) {}, 8, Blob::ImageNotTwoLevel},
-        ErrorCase {"ColourImage", [](Blob&) {}, 24, Blob::ImageNotTwoLevel}),
+            Code::MemoryExhausted},
+        ErrorCase {"GreyImage", [](Blob&) {}, 8, Code::ImageNotTwoLevel},
+        ErrorCase {"ColourImage", [](Blob&) {}, 24, Code::ImageNotTwoLevel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A chessboard: every other pixel white, all of them one 8-connected particle, and one run per
@@ -159,7 +169,9 @@ TEST(BlobAnalyserMemoryDeathTest, ExhaustedMemoryIsReportedNotThrown)
         analyser.GetLastError(code);
         QelBlobResults results;
         analyser.GetResults(0, results);
-        std::_Exit(code == Blob::MemoryExhausted && count == 0 && results.Count() == 0 ? 0 : 1);
+        std::_Exit(code == Blob::codeOf(Code::MemoryExhausted) && count == 0 && results.Count() == 0
+                ? 0
+                : 1);
     };
     EXPECT_EXIT(runUnderCap(), ::testing::ExitedWithCode(0), "");
 }
@@ -199,7 +211,7 @@ TEST_P(BlobAnalyserMemoryBudget, ImageBeyondTheBudgetFailsAndTheSameAnalyserReco
 {
     MemoryImage board = chessboard(512);
     const Outcome refused = executeWithin(analyser, board, 1 << 20);
-    EXPECT_EQ(refused.code, Blob::MemoryExhausted);
+    EXPECT_EQ(refused.code, Blob::codeOf(Code::MemoryExhausted));
     EXPECT_EQ(refused.count, 0);
     EXPECT_EQ(refused.results, 0);
 
@@ -222,7 +234,7 @@ TEST_P(BlobAnalyserMemoryBudget, TheResultsAreWeighedBeforeTheyAreMade)
         for (int x = 0; x < 256; x += 2)
             lines.setBit(x, y, true);
     MemoryImage image(std::move(lines));
-    EXPECT_EQ(executeWithin(analyser, image, 600 << 10).code, Blob::MemoryExhausted);
+    EXPECT_EQ(executeWithin(analyser, image, 600 << 10).code, Blob::codeOf(Code::MemoryExhausted));
     const Outcome enough = executeWithin(analyser, image, 1 << 20);
     EXPECT_EQ(enough.code, 0);
     EXPECT_EQ(enough.count, 128);

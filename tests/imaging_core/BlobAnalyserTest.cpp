@@ -282,7 +282,7 @@ TEST(BlobAnalyserRandom, MatchesReferenceAfterEachMemoryRefusal)
             analyser->Execute(image, count);
             std::int32_t code = 0;
             analyser->GetLastError(code);
-            ASSERT_EQ(code, BlobAnalyser::MemoryExhausted);
+            ASSERT_EQ(code, BlobAnalyser::codeOf(BlobAnalyser::ErrorCode::MemoryExhausted));
             analyser->setMemoryBudget(0);
         }
         expectBothMatchReference(analysers, image, s, "whole");

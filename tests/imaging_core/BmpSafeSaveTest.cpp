@@ -39,6 +39,15 @@ std::int32_t save(const MemoryImage& image, const std::filesystem::path& path)
 }
 
 // A folder holding one good bitmap, "image.bmp", to be saved over.
+// writeFileSafely's failure as a code, with its reason in `detail` (empty on success).
+BmpError writeSafely(const std::string& path, std::span<const std::uint8_t> bytes,
+    std::string& detail, SafeWriteSystem system)
+{
+    const auto failure = writeFileSafely(path, bytes, std::move(system));
+    detail = failure ? failure->reason : std::string();
+    return failure ? failure->code : BmpError::Success;
+}
+
 struct ExistingFile {
     ScratchFolder folder;
     std::filesystem::path path = folder / "image.bmp";
@@ -380,7 +389,7 @@ TEST_P(BmpSafeSaveTemporary, SyncsTheDataThenRenamesThenSyncsTheFolder)
     std::string detail;
     const auto bytes = someBytes(5000, 2);
     ASSERT_EQ(
-        writeFileSafely(existing.path.string(), bytes, detail, recorded.system), BmpError::Success)
+        writeSafely(existing.path.string(), bytes, detail, recorded.system), BmpError::Success)
         << detail;
     EXPECT_EQ(test::readBytes(existing.path), bytes);
     EXPECT_EQ(existing.folder.names(), std::vector<std::string> {"image.bmp"});
@@ -405,8 +414,7 @@ TEST_P(BmpSafeSaveTemporary, NewFileGetsTheBytesAndNothingElseIsLeft)
     ScratchFolder folder;
     const auto bytes = someBytes(70000, 5);
     std::string detail;
-    ASSERT_EQ(
-        writeFileSafely((folder / "new.bmp").string(), bytes, detail, systemMaking(GetParam())),
+    ASSERT_EQ(writeSafely((folder / "new.bmp").string(), bytes, detail, systemMaking(GetParam())),
         BmpError::Success)
         << detail;
     EXPECT_EQ(test::readBytes(folder / "new.bmp"), bytes);
@@ -455,8 +463,8 @@ TEST(BmpSafeSave, FileSystemWithoutUnnamedFilesGetsANamedTemporaryFile)
               };
         const auto bytes = someBytes(100, 1);
         std::string detail;
-        EXPECT_EQ(writeFileSafely(existing.path.string(), bytes, detail, recorded.system),
-            BmpError::Success)
+        EXPECT_EQ(
+            writeSafely(existing.path.string(), bytes, detail, recorded.system), BmpError::Success)
             << std::strerror(refusal) << ": " << detail;
         EXPECT_EQ(test::readBytes(existing.path), bytes);
         EXPECT_EQ(existing.folder.names(), std::vector<std::string> {"image.bmp"});
@@ -464,7 +472,7 @@ TEST(BmpSafeSave, FileSystemWithoutUnnamedFilesGetsANamedTemporaryFile)
     ExistingFile existing;
     SafeWriteSystem refused = systemMaking(Temporary::Named, EACCES);
     std::string detail;
-    EXPECT_EQ(writeFileSafely(existing.path.string(), someBytes(100, 1), detail, refused),
+    EXPECT_EQ(writeSafely(existing.path.string(), someBytes(100, 1), detail, refused),
         BmpError::PermissionDenied);
     existing.expectUntouched();
 }
@@ -478,7 +486,7 @@ TEST(BmpSafeSave, SaveKilledBeforeTheCommitLeavesNothingBehind)
         SafeWriteSystem dying;
         dying.fdatasync = [](int) { return ::raise(SIGKILL); };
         std::string detail;
-        writeFileSafely(existing.path.string(), someBytes(200000, 3), detail, dying);
+        writeSafely(existing.path.string(), someBytes(200000, 3), detail, dying);
         return 0;
     });
     EXPECT_EQ(status, -1); // killed
@@ -545,7 +553,7 @@ TEST_P(BmpSaveStepFault, KeepsTheOldFile)
     if (call == "rename")
         system.rename = [&](const char*, const char*) { return fail(); };
     std::string detail;
-    EXPECT_EQ(writeFileSafely(existing.path.string(), someBytes(9000, 4), detail, system), c.code);
+    EXPECT_EQ(writeSafely(existing.path.string(), someBytes(9000, 4), detail, system), c.code);
     EXPECT_NE(detail.find(std::strerror(c.error)), std::string::npos) << detail;
     existing.expectUntouched();
 }

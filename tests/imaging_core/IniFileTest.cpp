@@ -50,6 +50,7 @@ TEST(IniFile, ReadsSectionsKeysAndValuesWithCommentsAndBlanks)
 
 TEST(IniFile, EmptyTextHasNoSections)
 {
+    EXPECT_FALSE(IniFile::parse("").failure().has_value());
     const auto ini = IniFile::parse("");
     EXPECT_TRUE(ini.ok());
     EXPECT_TRUE(ini.sections().empty());
@@ -71,6 +72,9 @@ TEST_P(IniFileSyntax, NamesTheLineAndKeepsNoSections)
     EXPECT_NE(ini.error().find("line " + std::to_string(GetParam().line)), std::string::npos)
         << ini.error();
     EXPECT_TRUE(ini.sections().empty());
+    ASSERT_TRUE(ini.failure().has_value());
+    EXPECT_EQ(ini.failure()->code, IniFile::Status::SyntaxError);
+    EXPECT_EQ(ini.failure()->reason, ini.error());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniFileSyntax,

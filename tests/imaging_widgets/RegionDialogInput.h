@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace qel::testing {
+namespace qel::test {
 
 // One mouse event as the platform would deliver it. QTest's own mouse functions take the point
 // (0, 0) to mean the widget's centre and move the platform cursor for a move without a button,
@@ -52,4 +52,4 @@ inline void clickButton(RegionDialog& dialog, QDialogButtonBox::StandardButton w
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
 }
 
-} // namespace qel::testing
+} // namespace qel::test

@@ -15,11 +15,11 @@
 namespace qel {
 namespace {
 
+using test::clickButton;
+using test::dragPixels;
+using test::dragWidgetPoints;
+using test::hover;
 using test::rectOf;
-using testing::clickButton;
-using testing::dragPixels;
-using testing::dragWidgetPoints;
-using testing::hover;
 
 PixelRect heldBy(const RegionEditor& editor)
 {
@@ -117,9 +117,9 @@ TEST_F(RegionEditorTest, FractionalPointerPositionBelongsToThePixelItLiesIn)
         RegionCanvas& canvas = *dialog.canvas();
         const QPointF at = QPointF(canvas.pointOf(11, 21)) - QPointF(0.4, 0.4);
         const QPointF end = canvas.pointOf(30, 40);
-        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        test::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
         pressOk(dialog);
     });
     EXPECT_EQ(heldBy(editor), (PixelRect {10, 20, 30, 40}));
@@ -133,11 +133,11 @@ TEST_F(RegionEditorTest, DragOutAndBackDrawsOnePixel)
     edit([](RegionDialog& dialog) {
         RegionCanvas& canvas = *dialog.canvas();
         const QPoint at = canvas.pointOf(5, 5);
-        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        testing::sendMouse(
+        test::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(
             canvas, QEvent::MouseMove, canvas.pointOf(60, 60), Qt::NoButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        test::sendMouse(canvas, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         pressOk(dialog);
     });
     EXPECT_EQ(heldBy(editor), (PixelRect {5, 5, 5, 5}));
@@ -176,9 +176,9 @@ TEST_P(RegionEditorStrayClick, ChangesNothing)
         // Diagonally the drag distance is counted along both axes (Manhattan length).
         const QPoint end
             = at + (row.diagonal ? QPoint(moved / 2, moved - moved / 2) : QPoint(moved, 0));
-        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        test::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
         shownAfter = canvas.region();
         after = readoutOf(dialog);
         pressOk(dialog);
@@ -216,9 +216,9 @@ TEST_F(RegionEditorTest, DragOfTheDragDistanceDraws)
         const QPoint at = canvas.pointOf(150, 80);
         const QPoint end = at + QPoint(QApplication::startDragDistance(), 0);
         expected = {150, 80, canvas.fit().x.pixelAt(end.x()), 80};
-        testing::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
-        testing::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        test::sendMouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        test::sendMouse(canvas, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
         pressOk(dialog);
     });
     EXPECT_GT(expected.x2, 150);

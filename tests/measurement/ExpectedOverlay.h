@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-namespace qel::testing {
+namespace qel::test {
 
 // The two-level image (particles black, background white), the outline of `window` in red,
 // then the `kept` particles in blue over it.
@@ -52,4 +52,4 @@ inline std::string firstDifference(const QImage& actual, const QImage& expected)
     return {};
 }
 
-} // namespace qel::testing
+} // namespace qel::test

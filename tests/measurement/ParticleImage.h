@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 
 // A particle of `area` pixels: full rows of `width` pixels from (left, top) down, then the
 // rest of the area left-aligned in one more row. One 8-connected piece.
@@ -89,4 +89,4 @@ inline std::vector<DrawnParticle> particlesOnGrid(
     return particles;
 }
 
-} // namespace qel::testing
+} // namespace qel::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel::testing {
+namespace qel::test {
 namespace {
 
 // The end-to-end expectations rest on these figures, so they are counted from the pixels.
@@ -37,4 +37,4 @@ TEST(ParticleImage, AreasBoxesAndCentroidsMatchThePixels)
 }
 
 } // namespace
-} // namespace qel::testing
+} // namespace qel::test

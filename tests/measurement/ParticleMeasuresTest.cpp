@@ -15,7 +15,7 @@
 namespace qel {
 namespace {
 
-using testing::PixelMask;
+using test::PixelMask;
 
 struct MaskCase {
     const char* name;
@@ -24,67 +24,67 @@ struct MaskCase {
 };
 
 const MaskCase maskCases[] = {
-    {"SinglePixel", [] { return testing::line(1, 1, 0); }},
-    {"Domino", [] { return testing::line(2, 1, 0); }},
-    {"LineAt0", [] { return testing::line(17, 1, 0); }},
-    {"LineAt90", [] { return testing::line(13, 0, 1); }},
-    {"LineAt45", [] { return testing::line(11, 1, -1); }},
-    {"LineAt135", [] { return testing::line(9, 1, 1); }},
-    {"SteepLine", [] { return testing::lineTo(7, -23); }},
-    {"ShallowLine", [] { return testing::lineTo(-31, 9); }},
+    {"SinglePixel", [] { return test::line(1, 1, 0); }},
+    {"Domino", [] { return test::line(2, 1, 0); }},
+    {"LineAt0", [] { return test::line(17, 1, 0); }},
+    {"LineAt90", [] { return test::line(13, 0, 1); }},
+    {"LineAt45", [] { return test::line(11, 1, -1); }},
+    {"LineAt135", [] { return test::line(9, 1, 1); }},
+    {"SteepLine", [] { return test::lineTo(7, -23); }},
+    {"ShallowLine", [] { return test::lineTo(-31, 9); }},
     {"Square",
         [] {
-            return testing::maskFromRows({"#####", "#####", "#####", "#####", "#####"});
+            return test::maskFromRows({"#####", "#####", "#####", "#####", "#####"});
         }},
     {"Rectangle",
         [] {
-            return testing::maskFromRows({"######", "######", "######"});
+            return test::maskFromRows({"######", "######", "######"});
         }},
     {"LShape",
         [] {
-            return testing::maskFromRows({"#...", "#...", "#...", "####"});
+            return test::maskFromRows({"#...", "#...", "#...", "####"});
         }},
     {"Cross",
         [] {
-            return testing::maskFromRows({"..#..", "..#..", "#####", "..#..", "..#.."});
+            return test::maskFromRows({"..#..", "..#..", "#####", "..#..", "..#.."});
         }},
     {"DiagonalTouch",
         [] {
-            return testing::maskFromRows({"##..", "##..", "..##", "..##"});
+            return test::maskFromRows({"##..", "##..", "..##", "..##"});
         }},
     {"CShape",
         [] {
-            return testing::maskFromRows({"#####", "#....", "#....", "#....", "#####"});
+            return test::maskFromRows({"#####", "#....", "#....", "#....", "#####"});
         }},
     {"DiamondRing",
         [] {
-            return testing::maskFromRows(
+            return test::maskFromRows(
                 {"...#...", "..#.#..", ".#...#.", "#.....#", ".#...#.", "..#.#..", "...#..."});
         }},
     {"NestedRings",
         [] {
-            return testing::maskFromRows({"#########", "#.......#", "#.#####.#", "#.#...#.#",
+            return test::maskFromRows({"#########", "#.......#", "#.#####.#", "#.#...#.#",
                 "#.#.#.#.#", "#.#...#.#", "#.#####.#", "#.......#", "#########"});
         }},
-    {"Chessboard", [] { return testing::chessboard(7); }},
-    {"Disc", [] { return testing::disc(0, 0, 12); }},
-    {"DiscOffCentre", [] { return testing::disc(0.3, 0.45, 9.7); }},
-    {"Ring", [] { return testing::disc(0, 0, 12, 7); }},
-    {"ThinRing", [] { return testing::disc(0, 0, 10, 9); }},
+    {"Chessboard", [] { return test::chessboard(7); }},
+    {"Disc", [] { return test::disc(0, 0, 12); }},
+    {"DiscOffCentre", [] { return test::disc(0.3, 0.45, 9.7); }},
+    {"Ring", [] { return test::disc(0, 0, 12, 7); }},
+    {"ThinRing", [] { return test::disc(0, 0, 10, 9); }},
     // A disc centred on the image's corner pixel keeps only its quarter inside the image.
     {"CutAtImageCorner",
         [] {
             PixelMask quarter;
-            for (const auto& [y, x] : testing::disc(0, 0, 11).yx)
+            for (const auto& [y, x] : test::disc(0, 0, 11).yx)
                 if (x >= 0 && y >= 0)
                     quarter.add(x, y);
             return quarter;
         }},
-    {"FarFromTheOrigin", [] { return testing::disc(0, 0, 6, 2).shifted(70000, 40000); }},
-    {"RandomWalk1", [] { return testing::randomWalk(1, 150); }},
-    {"RandomWalk2", [] { return testing::randomWalk(2, 300); }},
-    {"RandomWalk3", [] { return testing::randomWalk(3, 400); }},
-    {"RandomWalk4", [] { return testing::randomWalk(4, 80); }},
+    {"FarFromTheOrigin", [] { return test::disc(0, 0, 6, 2).shifted(70000, 40000); }},
+    {"RandomWalk1", [] { return test::randomWalk(1, 150); }},
+    {"RandomWalk2", [] { return test::randomWalk(2, 300); }},
+    {"RandomWalk3", [] { return test::randomWalk(3, 400); }},
+    {"RandomWalk4", [] { return test::randomWalk(4, 80); }},
 };
 
 class MeasuresAgainstDefinitionsTest : public ::testing::TestWithParam<MaskCase> { };
@@ -94,7 +94,7 @@ class MeasuresAgainstDefinitionsTest : public ::testing::TestWithParam<MaskCase>
 void expectMinimumWidthWithinSampling(const PixelMask& mask, double feretMin, double feretMax)
 {
     constexpr double step = 0.01;
-    const double sampled = testing::sampledMinimumWidth(mask, step);
+    const double sampled = test::sampledMinimumWidth(mask, step);
     EXPECT_LE(feretMin, sampled + 1e-9);
     EXPECT_GE(feretMin, sampled - feretMax * step * std::numbers::pi / 180 - 1e-9);
 }
@@ -103,15 +103,15 @@ TEST_P(MeasuresAgainstDefinitionsTest, MatchTheSlowComputation)
 {
     const PixelMask mask = GetParam().make();
     ParticleMeasurer measurer;
-    const ParticleMeasures m = measurer.measure(testing::runsOf(mask), {});
+    const ParticleMeasures m = measurer.measure(test::runsOf(mask), {});
 
     EXPECT_EQ(m.area, double(mask.yx.size()));
     EXPECT_DOUBLE_EQ(m.ecd, std::sqrt(4 * double(mask.yx.size()) / std::numbers::pi));
-    const testing::SlowFeret feret = testing::slowFeretMaximum(mask);
+    const test::SlowFeret feret = test::slowFeretMaximum(mask);
     EXPECT_DOUBLE_EQ(m.feretMax, feret.maximum);
     EXPECT_NEAR(m.feretAngle, feret.angle, 1e-9);
     expectMinimumWidthWithinSampling(mask, m.feretMin, m.feretMax);
-    EXPECT_NEAR(m.perimeter, testing::slowCroftonPerimeter(mask), 1e-9 * m.perimeter);
+    EXPECT_NEAR(m.perimeter, test::slowCroftonPerimeter(mask), 1e-9 * m.perimeter);
     EXPECT_EQ(m.boxWidth, mask.right() - mask.left() + 1);
     EXPECT_EQ(m.boxHeight, mask.bottom() - mask.top() + 1);
 }
@@ -119,13 +119,13 @@ TEST_P(MeasuresAgainstDefinitionsTest, MatchTheSlowComputation)
 TEST_P(MeasuresAgainstDefinitionsTest, FilledHolesMatchTheFloodFill)
 {
     const PixelMask mask = GetParam().make();
-    const PixelMask filled = testing::slowFilled(mask);
+    const PixelMask filled = test::slowFilled(mask);
     ParticleMeasurer measurer;
-    const ParticleMeasures m = measurer.measure(testing::runsOf(mask), {.fillHoles = true});
-    const ParticleMeasures expected = measurer.measure(testing::runsOf(filled), {});
+    const ParticleMeasures m = measurer.measure(test::runsOf(mask), {.fillHoles = true});
+    const ParticleMeasures expected = measurer.measure(test::runsOf(filled), {});
 
     EXPECT_EQ(m.area, double(filled.yx.size()));
-    EXPECT_NEAR(m.perimeter, testing::slowCroftonPerimeter(filled), 1e-9 * m.perimeter);
+    EXPECT_NEAR(m.perimeter, test::slowCroftonPerimeter(filled), 1e-9 * m.perimeter);
     EXPECT_DOUBLE_EQ(m.feretMax, expected.feretMax);
     EXPECT_DOUBLE_EQ(m.feretMin, expected.feretMin);
     EXPECT_DOUBLE_EQ(m.feretAngle, expected.feretAngle);
@@ -135,7 +135,7 @@ TEST_P(MeasuresAgainstDefinitionsTest, FilledHolesMatchTheFloodFill)
 TEST_P(MeasuresAgainstDefinitionsTest, DoNotDependOnTheOrderOfTheRuns)
 {
     const PixelMask mask = GetParam().make();
-    auto runs = testing::runsOf(mask);
+    auto runs = test::runsOf(mask);
     ParticleMeasurer measurer;
     const ParticleMeasures inOrder = measurer.measure(runs, {.fillHoles = true});
     std::shuffle(runs.begin(), runs.end(), std::mt19937(7));
@@ -175,7 +175,7 @@ TEST_P(KnownMeasuresTest, AreAsGeometrySays)
 {
     const KnownCase& row = GetParam();
     ParticleMeasurer measurer;
-    const ParticleMeasures m = measurer.measure(testing::runsOf(row.make()), {});
+    const ParticleMeasures m = measurer.measure(test::runsOf(row.make()), {});
     EXPECT_NEAR(m.feretMax, row.feretMax, 1e-12);
     EXPECT_NEAR(m.feretMin, row.feretMin, 1e-12);
     EXPECT_NEAR(m.feretAngle, row.feretAngle, 1e-9);
@@ -189,21 +189,21 @@ const double degreesOf = 180 / std::numbers::pi;
 INSTANTIATE_TEST_SUITE_P(Cases, KnownMeasuresTest,
     ::testing::Values(
         // The two diagonals of a square tie; the smaller angle is 45.
-        KnownCase {"SinglePixel", [] { return testing::line(1, 1, 0); }, std::sqrt(2.0), 1, 45,
+        KnownCase {"SinglePixel", [] { return test::line(1, 1, 0); }, std::sqrt(2.0), 1, 45,
             std::numbers::pi / 2 * (1 + 1 / std::sqrt(2.0))},
         KnownCase {"Square",
             [] {
-                return testing::maskFromRows({"###", "###", "###"});
+                return test::maskFromRows({"###", "###", "###"});
             },
             std::sqrt(18.0), 3, 45, 0},
         // Corner pairs (0, 1)-(10, 0) and (0, 0)-(10, 1): the first runs up to the right.
-        KnownCase {"LineAt0", [] { return testing::line(10, 1, 0); }, std::sqrt(101.0), 1,
+        KnownCase {"LineAt0", [] { return test::line(10, 1, 0); }, std::sqrt(101.0), 1,
             std::atan2(1.0, 10.0) * degreesOf, 0},
-        KnownCase {"LineAt90", [] { return testing::line(10, 0, 1); }, std::sqrt(101.0), 1,
+        KnownCase {"LineAt90", [] { return test::line(10, 0, 1); }, std::sqrt(101.0), 1,
             std::atan2(10.0, 1.0) * degreesOf, 0},
-        KnownCase {"LineUpToTheRight", [] { return testing::line(10, 1, -1); }, std::sqrt(200.0),
+        KnownCase {"LineUpToTheRight", [] { return test::line(10, 1, -1); }, std::sqrt(200.0),
             std::sqrt(2.0), 45, 0},
-        KnownCase {"LineDownToTheRight", [] { return testing::line(10, 1, 1); }, std::sqrt(200.0),
+        KnownCase {"LineDownToTheRight", [] { return test::line(10, 1, 1); }, std::sqrt(200.0),
             std::sqrt(2.0), 135, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -217,7 +217,7 @@ TEST_P(DiscTest, IsRoundAndTwoRadiiAcross)
 {
     const double r = GetParam();
     ParticleMeasurer measurer;
-    const ParticleMeasures m = measurer.measure(testing::runsOf(testing::disc(0, 0, r - 0.5)), {});
+    const ParticleMeasures m = measurer.measure(test::runsOf(test::disc(0, 0, r - 0.5)), {});
     EXPECT_NEAR(m.feretMax, 2 * r, 1.0);
     EXPECT_NEAR(m.feretMin, 2 * r, 1.0);
     EXPECT_NEAR(m.circularity, 1.0, 0.02);
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Radii, DiscTest, ::testing::Values(8.0, 20.0, 50.5, 200
 TEST(ScaledMeasuresTest, AreasScaleByTheSquareAndLengthsByTheScale)
 {
     ParticleMeasurer measurer;
-    const ParticleMeasures m = measurer.measure(testing::runsOf(testing::line(4, 1, 0)), {});
+    const ParticleMeasures m = measurer.measure(test::runsOf(test::line(4, 1, 0)), {});
     const ScaledParticleMeasures um = scaledMeasures(m, 0.5);
     EXPECT_DOUBLE_EQ(um.areaUm2, 1.0);
     EXPECT_DOUBLE_EQ(um.ecdUm, m.ecd * 0.5);
@@ -244,16 +244,15 @@ TEST(RandomShapesTest, MatchTheSlowComputation)
 {
     ParticleMeasurer measurer;
     for (unsigned seed = 100; seed < 700; ++seed) {
-        const PixelMask mask = testing::randomWalk(seed, int(seed % 40) + 1);
+        const PixelMask mask = test::randomWalk(seed, int(seed % 40) + 1);
         SCOPED_TRACE(seed);
-        const ParticleMeasures m = measurer.measure(testing::runsOf(mask), {});
-        const testing::SlowFeret feret = testing::slowFeretMaximum(mask);
+        const ParticleMeasures m = measurer.measure(test::runsOf(mask), {});
+        const test::SlowFeret feret = test::slowFeretMaximum(mask);
         ASSERT_DOUBLE_EQ(m.feretMax, feret.maximum);
         ASSERT_NEAR(m.feretAngle, feret.angle, 1e-9);
-        ASSERT_NEAR(m.perimeter, testing::slowCroftonPerimeter(mask), 1e-9 * m.perimeter);
-        const ParticleMeasures filled
-            = measurer.measure(testing::runsOf(mask), {.fillHoles = true});
-        ASSERT_EQ(filled.area, double(testing::slowFilled(mask).yx.size()));
+        ASSERT_NEAR(m.perimeter, test::slowCroftonPerimeter(mask), 1e-9 * m.perimeter);
+        const ParticleMeasures filled = measurer.measure(test::runsOf(mask), {.fillHoles = true});
+        ASSERT_EQ(filled.area, double(test::slowFilled(mask).yx.size()));
     }
 }
 

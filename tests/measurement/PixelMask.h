@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 
 // A set of pixels (x, y), kept sorted by row and then column.
 struct PixelMask {
@@ -134,4 +134,4 @@ inline PixelMask chessboard(int size)
     return mask;
 }
 
-} // namespace qel::testing
+} // namespace qel::test

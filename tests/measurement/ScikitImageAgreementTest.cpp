@@ -51,15 +51,15 @@ Bitmap readPlainPbm(const std::string& path)
 }
 
 // The 8-connected particles by flood fill, keyed by their first pixel in raster order.
-std::map<std::pair<int, int>, testing::PixelMask> particlesOf(const Bitmap& bitmap)
+std::map<std::pair<int, int>, test::PixelMask> particlesOf(const Bitmap& bitmap)
 {
-    std::map<std::pair<int, int>, testing::PixelMask> particles;
+    std::map<std::pair<int, int>, test::PixelMask> particles;
     std::vector<char> seen(bitmap.on.size(), 0);
     for (int y = 0; y < bitmap.height; ++y)
         for (int x = 0; x < bitmap.width; ++x) {
             if (!bitmap.at(x, y) || seen[std::size_t(y) * bitmap.width + x])
                 continue;
-            testing::PixelMask& mask = particles[{x, y}];
+            test::PixelMask& mask = particles[{x, y}];
             std::vector<std::pair<int, int>> stack {{x, y}};
             seen[std::size_t(y) * bitmap.width + x] = 1;
             while (!stack.empty()) {
@@ -116,7 +116,7 @@ TEST(ScikitImageAgreementTest, MeasuresAgreeWithRegionprops)
 {
     const std::vector<Expected> expected = readExpected();
     ASSERT_GT(expected.size(), 40u);
-    std::map<std::string, std::map<std::pair<int, int>, testing::PixelMask>> particles;
+    std::map<std::string, std::map<std::pair<int, int>, test::PixelMask>> particles;
     for (const char* image : {"shapes.pbm", "blobs.pbm"})
         particles[image] = particlesOf(readPlainPbm(dataFolder + image));
     EXPECT_EQ(particles["shapes.pbm"].size() + particles["blobs.pbm"].size(), expected.size());
@@ -127,7 +127,7 @@ TEST(ScikitImageAgreementTest, MeasuresAgreeWithRegionprops)
             + std::to_string(row.firstY));
         const auto found = particles[row.image].find({row.firstX, row.firstY});
         ASSERT_NE(found, particles[row.image].end());
-        const ParticleMeasures m = measurer.measure(testing::runsOf(found->second), {});
+        const ParticleMeasures m = measurer.measure(test::runsOf(found->second), {});
         EXPECT_EQ(m.area, row.area);
         EXPECT_NEAR(m.ecd, row.equivalentDiameter, 1e-12 * m.ecd);
         EXPECT_NEAR(m.perimeter, row.perimeterCrofton, 1e-12 * m.perimeter);

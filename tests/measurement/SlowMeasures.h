@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace qel::testing {
+namespace qel::test {
 
 // Every corner of every pixel square, once.
 inline std::vector<std::pair<std::int64_t, std::int64_t>> cornersOf(const PixelMask& mask)
@@ -118,4 +118,4 @@ inline PixelMask slowFilled(const PixelMask& mask)
     return filled;
 }
 
-} // namespace qel::testing
+} // namespace qel::test
