@@ -1,5 +1,6 @@
 #include "measurement/ImageMeasurementDocument.h"
 
+#include "measurement/JsonWriter.h"
 #include "measurement/MeasurementParameters.h"
 
 namespace qel {
@@ -55,6 +56,19 @@ MeasurementDocument pooledMeasurementDocument(
         document.classes.push_back(std::int32_t(count));
     document.distribution = pooled.distribution(options.geometricClasses);
     return document;
+}
+
+std::string measurementErrorJson(std::string_view file, std::string_view message)
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("file").string(file);
+    if (!isValidUtf8(file))
+        json.key("file_hex").string(hexBytes(file));
+    json.key("status").string("error");
+    json.key("message").string(message);
+    json.endObject();
+    return json.text() + "\n";
 }
 
 } // namespace qel

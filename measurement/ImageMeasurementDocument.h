@@ -21,4 +21,9 @@ MeasurementDocument imageMeasurementDocument(std::string_view file,
 MeasurementDocument pooledMeasurementDocument(
     const PooledSample& pooled, const ImageMeasurementOptions& options, std::string_view version);
 
+// The JSON Lines entry of an image that could not be measured, one line ending in "\n":
+// {"file", ["file_hex",] "status": "error", "message"}, the file written as measurementJson
+// writes it.
+std::string measurementErrorJson(std::string_view file, std::string_view message);
+
 } // namespace qel
