@@ -43,12 +43,13 @@ def colour_bitmap(width=3, height=2):
 @pytest.fixture
 def image_folder(tmp_path):
     """The samples, one of them under a name that needs quoting, an unreadable file and a
-    colour bitmap (both error rows), a file that is not an image, and a subfolder."""
+    colour bitmap (both error rows), a capital name, a file that is not an image, and a subfolder."""
     folder = tmp_path / "images"
     (folder / "sub").mkdir(parents=True)
     for sample in SAMPLES:
         shutil.copy(sample, folder / sample.name)
     shutil.copy(SAMPLES[0], folder / "b,\"quoted\".bmp")
+    shutil.copy(SAMPLES[2], folder / "Zeta.bmp")  # byte order: before every lowercase name
     shutil.copy(SAMPLES[1], folder / "sub" / "deeper.BMP")
     (folder / "broken.bmp").write_bytes(b"BM not really")
     (folder / "colour.bmp").write_bytes(colour_bitmap())
