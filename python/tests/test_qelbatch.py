@@ -230,6 +230,12 @@ def test_usage_errors(arguments, message):
     assert message in done.stderr
 
 
+def test_a_folder_without_images_gives_the_headers_alone(tmp_path):
+    done = run([tmp_path, "--divisions", "3", "--pool"], timeout=30)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == qelsample.summary_header(3) + qelsample.Pool(divisions=3).summary_row()
+
+
 def test_an_output_that_cannot_be_written_fails_the_run(tmp_path):
     done = run([SAMPLES[0], "--workers", "1", "--summary", tmp_path / "missing" / "s.csv"])
     assert done.returncode == 1
