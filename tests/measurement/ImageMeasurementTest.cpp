@@ -179,6 +179,34 @@ INSTANTIATE_TEST_SUITE_P(Settings, SameAsWorkstation,
             })}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Levels at the ends of the scale, where a threshold outside 0..255 is clamped: 300 keeps only
+// level 255 white, as the workstation's clamp does.
+TEST(ImageMeasurement, ThresholdIsClampedAsTheWorkstationClampsIt)
+{
+    ImageData grey(30, 10, 8, 0);
+    for (std::int32_t y = 0; y < 10; ++y)
+        for (std::int32_t x = 0; x < 30; ++x)
+            grey.row(y)[x] = (x % 10 >= 3 && x % 10 < 7 && y >= 3 && y < 7)
+                ? std::uint8_t(253 + x / 10) // squares of levels 253, 254 and 255
+                : 0;
+    for (const std::int32_t threshold : {300, 255, 254, -20, 0}) {
+        ImageMeasurementOptions options;
+        options.threshold = threshold;
+        options.whiteObjects = true;
+        options.minimumArea = 1;
+        const ImageMeasurementResult result = ImageMeasurer(options).measure(grey);
+        const WorkstationRun expected = workstationRun(grey, options);
+        ASSERT_FALSE(result.failure) << threshold;
+        EXPECT_EQ(withoutTime(result.report), withoutTime(expected.report)) << threshold;
+        EXPECT_EQ(std::size_t(result.count), expected.particles.size()) << threshold;
+    }
+    ImageMeasurementOptions high;
+    high.threshold = 300;
+    high.whiteObjects = true;
+    high.minimumArea = 1;
+    EXPECT_EQ(ImageMeasurer(high).measure(grey).count, 1);
+}
+
 TEST(ImageMeasurement, RefusedSettingsGiveTheWorkstationsMessage)
 {
     ImageMeasurementOptions options;
