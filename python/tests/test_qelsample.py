@@ -147,3 +147,13 @@ def test_unreadable_files_raise_qelmeasures_message(tmp_path):
     (tmp_path / "text.bmp").write_text("not a bitmap")
     with pytest.raises(qelsample.ImageReadError, match=r"ErrCode=-4"):
         qelsample.measure_file(tmp_path / "text.bmp")
+
+
+def test_threads_measure_at_once_with_the_same_results():
+    images = [qelsample.read_image(sample) for sample in SAMPLES] * 4
+    alone = [without_time(qelsample.measure(image).report) for image in images]
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(max_workers=4) as threads:
+        together = list(threads.map(lambda image: without_time(qelsample.measure(image).report),
+                                    images))
+    assert together == alone
