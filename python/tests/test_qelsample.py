@@ -1,6 +1,7 @@
 """The qelsample module against qelmeasure, the workstation's measurement on the command line."""
 
 import csv
+from concurrent.futures import ThreadPoolExecutor
 import io
 import json
 import subprocess
@@ -152,7 +153,6 @@ def test_unreadable_files_raise_qelmeasures_message(tmp_path):
 def test_threads_measure_at_once_with_the_same_results():
     images = [qelsample.read_image(sample) for sample in SAMPLES] * 4
     alone = [without_time(qelsample.measure(image).report) for image in images]
-    from concurrent.futures import ThreadPoolExecutor
     with ThreadPoolExecutor(max_workers=4) as threads:
         together = list(threads.map(lambda image: without_time(qelsample.measure(image).report),
                                     images))
