@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace qel {
 
@@ -22,6 +23,17 @@ struct ParticleDistributionOptions {
     std::optional<Window> edgeCorrectionWindow;
     GeometricClassSpec geometricClasses;
 };
+
+// The sizes x = ecd (in micrometres with a scale, else in pixels) of measured particles and,
+// with the edge correction, their weights: what their distribution is computed from, kept so
+// that the particles of several images can be pooled into one distribution.
+struct ParticleDistributionSample {
+    std::vector<double> sizes;
+    std::vector<double> weights; // empty: every weight 1
+};
+// Throws std::invalid_argument as particleSizeDistribution.
+ParticleDistributionSample particleDistributionSample(
+    std::span<const ParticleMeasures> particles, const ParticleDistributionOptions& options);
 
 // The size distribution of measured particles with x = ecd (in micrometres with a scale,
 // else in pixels); see sizeDistribution. Throws std::invalid_argument when the edge

@@ -13,12 +13,13 @@ run_packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-tools
     fonts-dejavu-core fonts-liberation2
+    python3 python3-dev pybind11-dev python3-numpy python3-distributed python3-tqdm
 )
 test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev clang-format
-    python3 jq
+    python3 jq python3-pytest python3-pandas
     aravis-tools libaravis-0.8-0 iproute2
 )
 

@@ -1,0 +1,287 @@
+// The qelsample extension module: the measurement of the workstation for Python, and what the
+// batch runner needs to write the same outputs as qelmeasure (it writes the bytes formatted
+// here, never its own).
+
+#include "MeasurementResult.h"
+#include "MeasurementSettings.h"
+
+#include "measurement/BatchParticleTable.h"
+#include "measurement/BatchSummary.h"
+#include "measurement/BitmapFileRead.h"
+#include "measurement/ImageMeasurementDocument.h"
+#include "measurement/MeasurementJson.h"
+#include "measurement/MeasurementParameters.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+namespace py = pybind11;
+using namespace qel;
+using namespace qel::python;
+
+namespace {
+
+// A function of one first argument and the settings, bound with the settings' keywords.
+template <typename Body> auto takingSettings(Body body)
+{
+    return [body](py::object first, std::int32_t threshold, std::int32_t divisions,
+               std::int32_t minArea, std::int32_t maxArea, const std::string& objectColor,
+               std::int32_t arrange, bool windowTouch, const py::object& processArea,
+               const py::object& scale, bool fillHoles, bool edgeCorrection,
+               const py::object& geometricClasses) {
+        return body(std::move(first),
+            settingsFrom(threshold, divisions, minArea, maxArea, objectColor, arrange, windowTouch,
+                processArea, scale, fillHoles, edgeCorrection, geometricClasses));
+    };
+}
+
+template <typename... Extra>
+void defineWithSettings(py::module_& module, const char* name, auto body, const char* doc,
+    py::arg first, Extra... extra)
+{
+    std::apply(
+        [&](auto... settings) {
+            module.def(name, takingSettings(body), doc, first, settings..., extra...);
+        },
+        settingArguments());
+}
+
+// The array as the measurement reads it: rows through their stride, so that a C-contiguous
+// array (or any whose pixels within a row are adjacent) is read in place, not copied.
+py::array readableImage(py::array image)
+{
+    if (image.ndim() != 2
+        || !(image.dtype().is(py::dtype::of<std::uint8_t>())
+            || image.dtype().is(py::dtype::of<std::uint16_t>())))
+        throw py::type_error(imageDepthMessage().prompt
+            + " (measure takes a 2-D numpy array of uint8 or uint16, not "
+            + std::to_string(image.ndim()) + "-D " + py::str(image.dtype()).cast<std::string>()
+            + ")");
+    if (image.strides(1) != image.itemsize() || image.strides(0) < 0)
+        return py::module_::import("numpy").attr("ascontiguousarray")(image);
+    return image;
+}
+
+MeasurementResult measureArray(py::object object, ImageMeasurementOptions options)
+{
+    const py::array image = readableImage(py::array::ensure(object));
+    if (!image)
+        throw py::type_error("measure takes a numpy array");
+    if (image.shape(0) > ImageData::maxSide || image.shape(1) > ImageData::maxSide)
+        throw py::value_error(
+            "the image is larger than " + std::to_string(ImageData::maxSide) + " pixels on a side");
+    const GreyPixels pixels {image.data(), std::int32_t(image.shape(1)),
+        std::int32_t(image.shape(0)), image.strides(0), std::int32_t(image.itemsize() * 8)};
+    ImageMeasurementResult result;
+    {
+        py::gil_scoped_release released;
+        result = ImageMeasurer(options).measure(pixels);
+    }
+    if (result.failure)
+        throw MeasurementFailure(*result.failure);
+    return MeasurementResult(std::move(result), std::move(options));
+}
+
+// Reads and measures a file without the interpreter's lock; a file that cannot be read gives
+// nothing, with the reason.
+std::pair<std::optional<ImageMeasurementResult>, std::string> measuredFile(
+    const std::string& path, const ImageMeasurementOptions& options)
+{
+    py::gil_scoped_release released;
+    BitmapFileReading reading = readBitmapFile(path);
+    if (!reading.image)
+        return {std::nullopt, reading.failure};
+    return {ImageMeasurer(options).measure(*reading.image), {}};
+}
+
+MeasurementResult measureFile(py::object path, ImageMeasurementOptions options)
+{
+    auto [result, failure] = measuredFile(fileBytes(path), options);
+    if (!result)
+        throw ImageReadFailure(failure);
+    if (result->failure)
+        throw MeasurementFailure(*result->failure);
+    return MeasurementResult(std::move(*result), std::move(options));
+}
+
+// Everything the batch runner takes from one image: its summary row, particle rows and JSON
+// line, and what pooling needs. `file` is what the outputs name (the path by default).
+py::dict batchItem(py::object path, const py::object& file, const ImageMeasurementOptions& options)
+{
+    const std::string name = fileBytes(file.is_none() ? path : file);
+    auto [result, failure] = measuredFile(fileBytes(path), options);
+    py::dict item;
+    if (!result) {
+        item["failed"] = true;
+        item["message"] = failure;
+        item["summary"] = py::bytes(
+            batchSummaryErrorRow(name, failure, std::size_t(std::max(options.divisions, 0))));
+        item["particles"] = py::bytes("");
+        item["json"] = py::bytes(measurementErrorJson(name, failure));
+        return item;
+    }
+    const MeasurementResult measured(std::move(*result), options);
+    const auto& r = measured.result();
+    item["failed"] = r.failure.has_value();
+    item["message"] = r.failure.value_or("");
+    item["summary"] = measured.summaryRow(py::bytes(name));
+    item["particles"] = measured.particleRows(py::bytes(name));
+    item["json"] = measured.json(py::bytes(name));
+    item["classes"] = r.classes;
+    item["sizes"] = py::array_t<double>(py::ssize_t(r.sample.sizes.size()), r.sample.sizes.data());
+    item["weights"]
+        = py::array_t<double>(py::ssize_t(r.sample.weights.size()), r.sample.weights.data());
+    return item;
+}
+
+py::array_t<std::uint8_t> readImage(const py::object& path)
+{
+    BitmapFileReading reading;
+    {
+        const std::string name = fileBytes(path);
+        py::gil_scoped_release released;
+        reading = readBitmapFile(name);
+    }
+    if (!reading.image)
+        throw ImageReadFailure(reading.failure);
+    const ImageData& image = *reading.image;
+    if (!image.isGrey8() && image.bitsPerPixel() != 1)
+        throw ImageReadFailure(imageDepthMessage().prompt);
+    py::array_t<std::uint8_t> pixels({py::ssize_t(image.height()), py::ssize_t(image.width())});
+    auto out = pixels.mutable_unchecked<2>();
+    for (std::int32_t y = 0; y < image.height(); ++y)
+        for (std::int32_t x = 0; x < image.width(); ++x)
+            out(y, x) = image.isGrey8() ? image.row(y)[x] : (image.bit(x, y) ? 255 : 0);
+    return pixels;
+}
+
+// The pooled sample of a batch, with the settings its row and document report.
+class Pool {
+public:
+    explicit Pool(ImageMeasurementOptions options)
+        : m_options(std::move(options))
+        , m_pooled(std::size_t(std::max(m_options.divisions, 0)))
+    {
+    }
+
+    void addResult(const MeasurementResult& result) { m_pooled.add(result.result()); }
+    void addItem(const py::dict& item)
+    {
+        if (item["failed"].cast<bool>())
+            return;
+        ParticleDistributionSample sample;
+        sample.sizes = item["sizes"].cast<std::vector<double>>();
+        sample.weights = item["weights"].cast<std::vector<double>>();
+        m_pooled.add(item["classes"].cast<std::vector<std::int32_t>>(), sample);
+    }
+    std::int64_t count() const { return m_pooled.count(); }
+    py::bytes summaryRow() const { return py::bytes(pooledSummaryRow(m_pooled, m_options)); }
+    py::bytes json() const
+    {
+        return py::bytes(
+            measurementJson(pooledMeasurementDocument(m_pooled, m_options, QEL_VERSION)));
+    }
+
+private:
+    ImageMeasurementOptions m_options;
+    PooledSample m_pooled;
+};
+
+} // namespace
+
+PYBIND11_MODULE(qelsample, module)
+{
+    module.doc() = "The QELSample particle measurement: the workstation's Execute on NumPy "
+                   "images, and the batch outputs of qelmeasure.";
+    module.attr("__version__") = QEL_VERSION;
+
+    py::register_exception<MeasurementFailure>(module, "MeasurementError", PyExc_ValueError);
+    py::register_exception<ImageReadFailure>(module, "ImageReadError", PyExc_OSError);
+
+    py::class_<MeasurementResult>(module, "Result",
+        "One measurement: the report, the counts, the distribution and the particles.")
+        .def_property_readonly(
+            "report", [](const MeasurementResult& r) { return r.result().report; },
+            "The text Execute writes into the result box (CR LF line ends).")
+        .def_property_readonly("count", [](const MeasurementResult& r) { return r.result().count; })
+        .def_property_readonly(
+            "classes", [](const MeasurementResult& r) { return r.result().classes; },
+            "The specified area class counts C(0) .. C(N-1).")
+        .def_property_readonly("width", [](const MeasurementResult& r) { return r.result().width; })
+        .def_property_readonly(
+            "height", [](const MeasurementResult& r) { return r.result().height; })
+        .def_property_readonly("distribution", &MeasurementResult::distribution,
+            "The size distribution, as the JSON document's \"distribution\".")
+        .def_property_readonly("particles", &MeasurementResult::particles,
+            "A dict of NumPy columns named as the particle table's (pandas.DataFrame takes it).")
+        .def("summary_row", &MeasurementResult::summaryRow, py::arg("file"),
+            "The batch summary's CSV row of this image (bytes, CR LF).")
+        .def("particle_rows", &MeasurementResult::particleRows, py::arg("file"),
+            "The batch particle table's rows of this image (bytes, CR LF).")
+        .def("json", &MeasurementResult::json, py::arg("file"),
+            "The JSON document of this image, one line (bytes).");
+
+    defineWithSettings(module, "measure", measureArray,
+        "measure(image, threshold=128, divisions=20, min_area=5, max_area=300, "
+        "object_color='black', arrange=0, window_touch=False, process_area=None, "
+        "scale_um_per_px=None, fill_holes=False, edge_correction=False, geometric_classes=None)"
+        "\n\nMeasures a 2-D uint8 or uint16 image (a 16-bit image is thresholded on its own "
+        "scale). Raises MeasurementError with the workstation's message when it stops.",
+        py::arg("image"));
+    defineWithSettings(module, "measure_file", measureFile,
+        "Reads a bitmap file with the project's reader and measures it as qelmeasure does (a "
+        "two-level file as it is). Raises ImageReadError or MeasurementError.",
+        py::arg("path"));
+    std::apply(
+        [&](auto... settings) {
+            module.def(
+                "batch_item",
+                [](py::object path, const py::object& file, std::int32_t threshold,
+                    std::int32_t divisions, std::int32_t minArea, std::int32_t maxArea,
+                    const std::string& objectColor, std::int32_t arrange, bool windowTouch,
+                    const py::object& processArea, const py::object& scale, bool fillHoles,
+                    bool edgeCorrection, const py::object& geometricClasses) {
+                    return batchItem(std::move(path), file,
+                        settingsFrom(threshold, divisions, minArea, maxArea, objectColor, arrange,
+                            windowTouch, processArea, scale, fillHoles, edgeCorrection,
+                            geometricClasses));
+                },
+                "One image of a batch: a dict with 'failed', 'message', 'summary', 'particles' "
+                "and 'json' (the bytes of its outputs) and, when measured, 'classes', 'sizes' "
+                "and 'weights' for Pool.add_item. Never raises for the image's own faults.",
+                py::arg("path"), py::arg("file") = py::none(), settings...);
+        },
+        settingArguments());
+    module.def("read_image", readImage, py::arg("path"),
+        "Reads an 8-bit grey or two-level bitmap as a 2-D uint8 array (two-level: 0 and 255). "
+        "Raises ImageReadError with qelmeasure's message.");
+    module.def(
+        "summary_header",
+        [](std::int32_t divisions) {
+            return py::bytes(batchSummaryHeader(std::size_t(std::max(divisions, 0))));
+        },
+        py::arg("divisions"), "The batch summary's header line (bytes, CR LF).");
+    module.def(
+        "particle_header", [](bool withScale) { return py::bytes(batchParticleHeader(withScale)); },
+        py::arg("with_scale"), "The batch particle table's header line (bytes, CR LF).");
+
+    py::class_<Pool> pool(module, "Pool", "The particles of every image of a batch, pooled.");
+    std::apply(
+        [&](auto... settings) {
+            pool.def(py::init(takingSettings([](py::object, ImageMeasurementOptions options) {
+                return Pool(std::move(options));
+            })),
+                py::arg("unused") = py::none(), settings...);
+        },
+        settingArguments());
+    pool.def("add", &Pool::addResult, py::arg("result"))
+        .def("add_item", &Pool::addItem, py::arg("item"))
+        .def_property_readonly("count", &Pool::count)
+        .def("summary_row", &Pool::summaryRow, "The row file=POOLED (bytes, CR LF).")
+        .def("json", &Pool::json, "The pooled JSON document, one line (bytes).");
+}
