@@ -78,6 +78,9 @@ inline Outcome runQelmeasure(const Invocation& invocation)
         envp.push_back(setting.data());
     envp.push_back(nullptr);
 
+    // Opened before the child may drop its privileges: an unprivileged child could not reach a
+    // program inside a checkout that only its owner may enter.
+    const int program = ::open(argv[0], O_PATH | O_CLOEXEC);
     const int out = ::memfd_create("qelmeasure-out", MFD_CLOEXEC);
     const int err = ::memfd_create("qelmeasure-err", MFD_CLOEXEC);
     const pid_t child = ::fork();
@@ -90,9 +93,10 @@ inline Outcome runQelmeasure(const Invocation& invocation)
             ::_exit(127);
         if (invocation.inChild)
             invocation.inChild();
-        ::execve(argv[0], argv.data(), envp.data());
+        ::fexecve(program, argv.data(), envp.data());
         ::_exit(127);
     }
+    ::close(program);
     int status = 0;
     Outcome outcome;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
