@@ -3,7 +3,7 @@
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/SteadyClockCounter.h"
 #include "imaging/core/ThresholdBinarizer.h"
 #include "imaging/widgets/DisplayWidget.h"

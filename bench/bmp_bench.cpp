@@ -5,7 +5,7 @@
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/BmpReader.h"
 #include "imaging/core/BmpWriter.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <benchmark/benchmark.h>
 

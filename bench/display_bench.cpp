@@ -3,7 +3,7 @@
 // RepaintUnchanged is an ordinary repaint (the cached view copied to the screen);
 // RepaintAfterChange rebuilds the view after a drawing changed (sampling only the shown
 // pixels); both are the figures to hold under 20 ms with a 4096 x 4096 image.
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/widgets/DisplayWidget.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "BenchImages.h"
 
 #include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/ThresholdBinarizer.h"
 #include "measurement/ParticleMeasures.h"
 #include "measurement/ParticleSizeDistribution.h"

@@ -3,7 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/OverlayCanvas.h"
 #include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/SteadyClockCounter.h"
 #include "imaging/core/ThresholdBinarizer.h"
 #include "measurement/MeasurementRun.h"

@@ -5,7 +5,7 @@
 #include "cli/RunOutputs.h"
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/SteadyClockCounter.h"
 #include "imaging/core/ThresholdBinarizer.h"
 #include "measurement/MeasurementRun.h"

@@ -12,7 +12,7 @@
 //   4, 5: a window corner pair from the centre of the image, 0 for the whole image
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpReader.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/ThresholdBinarizer.h"
 #include "tests/imaging_core/ReferenceLabeller.h"
 

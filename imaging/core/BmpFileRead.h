@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/core/BlobScanOrder.h"
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 #include "imaging/core/QelRect.h"
 #include "imaging/core/RunLabellerBuffer.h"
 

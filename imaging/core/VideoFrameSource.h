@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/core/GstVideo.h"
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "imaging/core/VideoReplay.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "SyntheticPowder.h"
 
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "tests/app/Recording.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

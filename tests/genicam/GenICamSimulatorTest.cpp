@@ -3,7 +3,7 @@
 // namespace with loopback alone (run-in-network-namespace.sh): the simulator's stream reaches
 // a client on loopback only there. Each test starts a simulator of its own.
 #include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/VideoPipeline.h"
 #include "imaging/core/VideoSettings.h"
 

@@ -1,7 +1,7 @@
 // The binarizer against a plain per-pixel loop, and its handling of shapes and aliasing.
 
 #include "imaging/core/BinarizeRow.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/ThresholdBinarizer.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "BlobTestImages.h"
 
 #include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ReferenceLabeller.h"
 
 #include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/BmpReader.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -4,7 +4,7 @@
 // including the wrong ones.
 
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <algorithm>
 #include <cstdint>

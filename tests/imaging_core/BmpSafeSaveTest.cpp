@@ -3,7 +3,7 @@
 #include "BmpFixture.h"
 
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/SafeFileWrite.h"
 
 #include <gtest/gtest.h>

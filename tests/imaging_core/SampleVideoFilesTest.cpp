@@ -1,6 +1,6 @@
 // The sample video configuration files that ship with the workstation stay valid.
 #include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/VideoReplay.h"
 #include "imaging/core/VideoSettings.h"
 

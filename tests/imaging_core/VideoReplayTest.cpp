@@ -3,7 +3,7 @@
 // reader that cannot load they fail at the first Grab.
 #include "imaging/core/VideoReplay.h"
 #include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include "VideoTestFiles.h"
 

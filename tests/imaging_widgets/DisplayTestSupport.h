@@ -2,7 +2,7 @@
 
 // Small builders shared by the display's tests.
 
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/QelRect.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <stdexcept>
 #include <utility>
