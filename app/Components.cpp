@@ -2,7 +2,7 @@
 
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/GstVideo.h"
+#include "imaging/core/camera/GstVideo.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/SteadyClockCounter.h"
 #include "imaging/core/ThresholdBinarizer.h"

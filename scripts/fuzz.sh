@@ -23,11 +23,11 @@ core=imaging/core
 mkdir -p "$out"
 
 declare -A sources=(
-    [bmp_reader_fuzzer]="$core/BmpReader.cpp $core/BmpWriter.cpp $core/ImageData.cpp"
-    [blob_differential_fuzzer]="$core/BmpReader.cpp $core/ImageData.cpp $core/MemoryImage.cpp
+    [bmp_reader_fuzzer]="$core/BmpReader.cpp $core/BmpWriter.cpp $core/image/ImageData.cpp"
+    [blob_differential_fuzzer]="$core/BmpReader.cpp $core/image/ImageData.cpp $core/image/MemoryImage.cpp
         $core/ThresholdBinarizer.cpp $core/BinarizeRow.cpp $core/BlobAnalyser.cpp
         $core/RunLabeller.cpp $core/MemoryBudget.cpp $core/QelRect.cpp $core/QelBlobResults.cpp"
-    [video_settings_fuzzer]="$core/IniFile.cpp $core/VideoSettings.cpp $core/VisibleText.cpp $core/ImageData.cpp"
+    [video_settings_fuzzer]="$core/camera/IniFile.cpp $core/camera/VideoSettings.cpp $core/VisibleText.cpp $core/image/ImageData.cpp"
     [command_line_fuzzer]="cli/CommandLine.cpp $core/QelRect.cpp"
 )
 # Bitmaps reach at most 64 KiB (the reader allocates only what the input's length can fill, so

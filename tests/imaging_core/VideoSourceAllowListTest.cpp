@@ -1,5 +1,5 @@
 // The camera opens only the allowed camera elements, whatever else GStreamer has installed.
-#include "imaging/core/GstVideo.h"
+#include "imaging/core/camera/GstVideo.h"
 #include "imaging/core/image/MemoryImage.h"
 
 #include "VideoTestFiles.h"

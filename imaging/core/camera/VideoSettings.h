@@ -1,8 +1,8 @@
 #pragma once
 
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/IniFile.h"
-#include "imaging/core/VideoFrameSource.h"
+#include "imaging/core/camera/IniFile.h"
+#include "imaging/core/camera/VideoFrameSource.h"
 
 #include <array>
 #include <cstdint>

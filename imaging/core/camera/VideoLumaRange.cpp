@@ -1,4 +1,4 @@
-#include "imaging/core/VideoLumaRange.h"
+#include "imaging/core/camera/VideoLumaRange.h"
 
 namespace qel {
 

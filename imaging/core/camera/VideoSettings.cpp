@@ -1,4 +1,4 @@
-#include "imaging/core/VideoSettings.h"
+#include "imaging/core/camera/VideoSettings.h"
 
 #include "imaging/core/VisibleText.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "imaging/core/VideoFrameSource.h"
-#include "imaging/core/VideoGstRef.h"
-#include "imaging/core/VideoSettings.h"
+#include "imaging/core/camera/VideoFrameSource.h"
+#include "imaging/core/camera/VideoGstRef.h"
+#include "imaging/core/camera/VideoSettings.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "imaging/core/VideoBackgroundCall.h"
+#include "imaging/core/camera/VideoBackgroundCall.h"
 
 #include <condition_variable>
 #include <memory>

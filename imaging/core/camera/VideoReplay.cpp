@@ -1,4 +1,4 @@
-#include "imaging/core/VideoReplay.h"
+#include "imaging/core/camera/VideoReplay.h"
 
 #include "imaging/core/image/MemoryImage.h"
 

@@ -1,7 +1,7 @@
-#include "imaging/core/VideoPipeline.h"
+#include "imaging/core/camera/VideoPipeline.h"
 
-#include "imaging/core/VideoBackgroundCall.h"
-#include "imaging/core/VideoLumaRange.h"
+#include "imaging/core/camera/VideoBackgroundCall.h"
+#include "imaging/core/camera/VideoLumaRange.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/video/video.h>

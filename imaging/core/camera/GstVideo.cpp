@@ -1,9 +1,9 @@
-#include "imaging/core/GstVideo.h"
+#include "imaging/core/camera/GstVideo.h"
 
 #include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/VideoPipeline.h"
-#include "imaging/core/VideoReplay.h"
-#include "imaging/core/VideoSettings.h"
+#include "imaging/core/camera/VideoPipeline.h"
+#include "imaging/core/camera/VideoReplay.h"
+#include "imaging/core/camera/VideoSettings.h"
 
 #include <iostream>
 #include <new>
