@@ -3,7 +3,7 @@
 // process. The counter "detection_ms" is the analyser's Execute alone (what the report's time
 // shows); "rest_ms" is everything else the command does, the share to keep small.
 #include "app/frmMain.h"
-#include "imaging/core/SteadyClockCounter.h"
+#include "imaging/core/detection/SteadyClockCounter.h"
 #include "tests/measurement/ParticleImage.h"
 
 #include <QImage>

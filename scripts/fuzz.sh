@@ -25,8 +25,9 @@ mkdir -p "$out"
 declare -A sources=(
     [bmp_reader_fuzzer]="$core/BmpReader.cpp $core/BmpWriter.cpp $core/image/ImageData.cpp"
     [blob_differential_fuzzer]="$core/BmpReader.cpp $core/image/ImageData.cpp $core/image/MemoryImage.cpp
-        $core/ThresholdBinarizer.cpp $core/BinarizeRow.cpp $core/BlobAnalyser.cpp
-        $core/RunLabeller.cpp $core/MemoryBudget.cpp $core/QelRect.cpp $core/QelBlobResults.cpp"
+        $core/detection/ThresholdBinarizer.cpp $core/detection/BinarizeRow.cpp
+        $core/detection/BlobAnalyser.cpp $core/detection/RunLabeller.cpp
+        $core/detection/MemoryBudget.cpp $core/QelRect.cpp $core/QelBlobResults.cpp"
     [video_settings_fuzzer]="$core/camera/IniFile.cpp $core/camera/VideoSettings.cpp $core/VisibleText.cpp $core/image/ImageData.cpp"
     [command_line_fuzzer]="cli/CommandLine.cpp $core/QelRect.cpp"
 )

@@ -2,7 +2,7 @@
 
 #include "BlobTestImages.h"
 
-#include "imaging/core/BlobAnalyser.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>

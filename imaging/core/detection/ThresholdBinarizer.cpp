@@ -1,6 +1,6 @@
-#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
 
-#include "imaging/core/BinarizeRow.h"
+#include "imaging/core/detection/BinarizeRow.h"
 
 #include <algorithm>
 

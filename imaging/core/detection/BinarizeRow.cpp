@@ -1,4 +1,4 @@
-#include "imaging/core/BinarizeRow.h"
+#include "imaging/core/detection/BinarizeRow.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "imaging/core/SteadyClockCounter.h"
+#include "imaging/core/detection/SteadyClockCounter.h"
 
 namespace qel {
 

@@ -1,4 +1,4 @@
-#include "imaging/core/RunLabeller.h"
+#include "imaging/core/detection/RunLabeller.h"
 
 #include <algorithm>
 #include <bit>

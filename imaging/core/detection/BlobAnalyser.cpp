@@ -1,6 +1,6 @@
-#include "imaging/core/BlobAnalyser.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 
-#include "imaging/core/MemoryBudget.h"
+#include "imaging/core/detection/MemoryBudget.h"
 
 #include <algorithm>
 #include <new>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/core/MemoryBudget.h"
+#include "imaging/core/detection/MemoryBudget.h"
 
 #include <algorithm>
 #include <cstddef>

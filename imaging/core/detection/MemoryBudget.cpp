@@ -1,4 +1,4 @@
-#include "imaging/core/MemoryBudget.h"
+#include "imaging/core/detection/MemoryBudget.h"
 
 #include <algorithm>
 #include <fstream>

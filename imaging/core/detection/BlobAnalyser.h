@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/core/QelBlob.h"
-#include "imaging/core/RunLabeller.h"
+#include "imaging/core/detection/RunLabeller.h"
 
 #include <cstddef>
 #include <cstdint>
