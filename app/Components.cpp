@@ -1,7 +1,7 @@
 #include "app/Components.h"
 
 #include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/camera/GstVideo.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/detection/SteadyClockCounter.h"

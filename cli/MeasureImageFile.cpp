@@ -4,7 +4,7 @@
 #include "cli/ParticleTable.h"
 #include "cli/RunOutputs.h"
 #include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"

@@ -11,7 +11,7 @@
 //   3: memory budget in 256-byte steps (0: no budget of our own)
 //   4, 5: a window corner pair from the centre of the image, 0 for the whole image
 #include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/BmpReader.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
 #include "tests/imaging_core/ReferenceLabeller.h"

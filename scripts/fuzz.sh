@@ -23,8 +23,8 @@ core=imaging/core
 mkdir -p "$out"
 
 declare -A sources=(
-    [bmp_reader_fuzzer]="$core/BmpReader.cpp $core/BmpWriter.cpp $core/image/ImageData.cpp"
-    [blob_differential_fuzzer]="$core/BmpReader.cpp $core/image/ImageData.cpp $core/image/MemoryImage.cpp
+    [bmp_reader_fuzzer]="$core/bitmap/BmpDecoder.cpp $core/bitmap/BmpEncoder.cpp $core/image/ImageData.cpp"
+    [blob_differential_fuzzer]="$core/bitmap/BmpDecoder.cpp $core/image/ImageData.cpp $core/image/MemoryImage.cpp
         $core/detection/ThresholdBinarizer.cpp $core/detection/BinarizeRow.cpp
         $core/detection/BlobAnalyser.cpp $core/detection/RunLabeller.cpp
         $core/detection/MemoryBudget.cpp $core/QelRect.cpp $core/QelBlobResults.cpp"

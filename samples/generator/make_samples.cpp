@@ -6,7 +6,7 @@
 
 #include "SyntheticPowder.h"
 
-#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 
 #include <cstdio>

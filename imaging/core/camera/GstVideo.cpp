@@ -1,6 +1,6 @@
 #include "imaging/core/camera/GstVideo.h"
 
-#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/camera/VideoPipeline.h"
 #include "imaging/core/camera/VideoReplay.h"
 #include "imaging/core/camera/VideoSettings.h"

@@ -1,4 +1,4 @@
-#include "imaging/core/SafeFileWrite.h"
+#include "imaging/core/bitmap/SafeFileWrite.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "imaging/core/BmpReader.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
 
-#include "imaging/core/BmpFormat.h"
+#include "imaging/core/bitmap/BmpFormat.h"
 
 #include <algorithm>
 #include <array>

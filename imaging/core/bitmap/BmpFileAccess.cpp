@@ -1,8 +1,8 @@
-#include "imaging/core/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 
-#include "imaging/core/BmpFileRead.h"
-#include "imaging/core/BmpWriter.h"
-#include "imaging/core/SafeFileWrite.h"
+#include "imaging/core/bitmap/BmpFileLoad.h"
+#include "imaging/core/bitmap/BmpEncoder.h"
+#include "imaging/core/bitmap/SafeFileWrite.h"
 
 #include <new>
 #include <utility>

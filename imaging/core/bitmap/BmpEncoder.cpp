@@ -1,6 +1,6 @@
-#include "imaging/core/BmpWriter.h"
+#include "imaging/core/bitmap/BmpEncoder.h"
 
-#include "imaging/core/BmpFormat.h"
+#include "imaging/core/bitmap/BmpFormat.h"
 
 #include <array>
 #include <new>

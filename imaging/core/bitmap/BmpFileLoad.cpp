@@ -1,6 +1,6 @@
-#include "imaging/core/BmpFileRead.h"
+#include "imaging/core/bitmap/BmpFileLoad.h"
 
-#include "imaging/core/BmpReader.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
 
 #include <cerrno>
 #include <cstring>
