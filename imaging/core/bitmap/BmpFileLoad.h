@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpError.h"
 #include "imaging/core/image/ImageData.h"
 
 #include <string>

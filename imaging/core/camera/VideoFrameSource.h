@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/camera/VideoError.h"
 #include "imaging/core/image/ImageData.h"
 
 #include <optional>

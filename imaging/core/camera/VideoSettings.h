@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/bitmap/BmpError.h"
 #include "imaging/core/camera/IniFile.h"
 #include "imaging/core/camera/VideoFrameSource.h"
 
