@@ -1,7 +1,7 @@
 #include "cli/OverlayCanvas.h"
 
-#include "imaging/widgets/DisplayPicture.h"
-#include "imaging/widgets/DisplayView.h"
+#include "imaging/rendering/DisplayPicture.h"
+#include "imaging/rendering/DisplayView.h"
 
 namespace qel::cli {
 

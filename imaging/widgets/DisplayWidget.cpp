@@ -1,8 +1,8 @@
 #include "imaging/widgets/DisplayWidget.h"
 
-#include "imaging/widgets/DisplayGeometry.h"
-#include "imaging/widgets/DisplayPicture.h"
-#include "imaging/widgets/DisplayView.h"
+#include "imaging/rendering/DisplayGeometry.h"
+#include "imaging/rendering/DisplayPicture.h"
+#include "imaging/rendering/DisplayView.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/widgets/DisplayDrawings.h"
+#include "imaging/rendering/DisplayDrawings.h"
 #include "imaging/widgets/QelDisplayEx.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/QelRect.h"
-#include "imaging/widgets/DisplayGeometry.h"
+#include "imaging/rendering/DisplayGeometry.h"
 
 #include <QImage>
 #include <QPoint>

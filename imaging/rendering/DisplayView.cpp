@@ -1,6 +1,6 @@
-#include "imaging/widgets/DisplayView.h"
+#include "imaging/rendering/DisplayView.h"
 
-#include "imaging/widgets/DisplayGeometry.h"
+#include "imaging/rendering/DisplayGeometry.h"
 
 #include <algorithm>
 

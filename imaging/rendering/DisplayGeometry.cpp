@@ -1,4 +1,4 @@
-#include "imaging/widgets/DisplayGeometry.h"
+#include "imaging/rendering/DisplayGeometry.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "imaging/widgets/DisplayPicture.h"
+#include "imaging/rendering/DisplayPicture.h"
 
 #include <algorithm>
 #include <cstring>

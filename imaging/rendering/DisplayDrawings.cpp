@@ -1,4 +1,4 @@
-#include "imaging/widgets/DisplayDrawings.h"
+#include "imaging/rendering/DisplayDrawings.h"
 
 #include <algorithm>
 
