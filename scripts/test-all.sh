@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test twice: once in an
+# Installs what the tests need, checks the layering (scripts/check-layers.sh), builds everything
+# and runs every test twice: once in an
 # optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer (halting on the
 # first report). Then runs each fuzzer for a bounded time (see scripts/fuzz.sh).
 set -euo pipefail
@@ -10,6 +11,8 @@ jobs=$(nproc)
 
 echo "== optimised build and tests"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_WERROR=ON
+# An include across a layer that its target does not link fails here, before anything builds.
+bash scripts/check-layers.sh build/test
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 600
 
