@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the layering (scripts/check-layers.sh), builds everything
-# and runs every test twice: once in an
-# optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer (halting on the
-# first report). Then runs each fuzzer for a bounded time (see scripts/fuzz.sh).
+# and runs every test twice: once in an optimised build, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (halting on the first report). Then runs each fuzzer for a bounded
+# time (see scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
