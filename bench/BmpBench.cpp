@@ -2,9 +2,9 @@
 // component, against which `cat FILE > /dev/null` and `cp` are the yardsticks: both should
 // cost about the time of moving the file's bytes. Saving includes the fdatasync of the
 // temporary file and the folder sync that make it safe, which cp does not do.
-#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/bitmap/BmpDecoder.h"
 #include "imaging/core/bitmap/BmpEncoder.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 
 #include <benchmark/benchmark.h>

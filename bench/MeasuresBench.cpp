@@ -5,8 +5,8 @@
 #include "BenchImages.h"
 
 #include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/ParticleMeasures.h"
 #include "measurement/ParticleSizeDistribution.h"
 

@@ -3,9 +3,9 @@
 #include "cli/CommandLine.h"
 #include "cli/OverlayCanvas.h"
 #include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementRun.h"
 
 #include <string>

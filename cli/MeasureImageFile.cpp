@@ -3,11 +3,11 @@
 #include "cli/OverlayCanvas.h"
 #include "cli/ParticleTable.h"
 #include "cli/RunOutputs.h"
-#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
-#include "imaging/core/image/MemoryImage.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementRun.h"
 
 #include <QBuffer>

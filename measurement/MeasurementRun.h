@@ -3,10 +3,10 @@
 #include "imaging/core/QelBlob.h"
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/QelChangeImage.h"
+#include "imaging/core/QelDrawing.h"
 #include "imaging/core/QelImage.h"
 #include "imaging/core/QelPerformanceCounter.h"
 #include "imaging/core/QelRect.h"
-#include "imaging/core/QelDrawing.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <array>

@@ -3,9 +3,9 @@
 // namespace with loopback alone (run-in-network-namespace.sh): the simulator's stream reaches
 // a client on loopback only there. Each test starts a simulator of its own.
 #include "imaging/core/camera/GstVideo.h"
-#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/camera/VideoPipeline.h"
 #include "imaging/core/camera/VideoSettings.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

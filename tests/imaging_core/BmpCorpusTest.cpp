@@ -3,8 +3,8 @@
 #include "BmpFixture.h"
 #include "BmpQtOracle.h"
 
-#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 
 #include <QCryptographicHash>

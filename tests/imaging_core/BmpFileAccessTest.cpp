@@ -2,8 +2,8 @@
 // blocking, and the error code it keeps between calls.
 #include "BmpFixture.h"
 
-#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 
 #include <QBuffer>

@@ -3,8 +3,8 @@
 #include "BmpFixture.h"
 
 #include "imaging/core/bitmap/BmpFileAccess.h"
-#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/bitmap/SafeFileWrite.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "imaging/core/bitmap/BmpFileAccess.h"
 
-#include "imaging/core/bitmap/BmpFileLoad.h"
 #include "imaging/core/bitmap/BmpEncoder.h"
+#include "imaging/core/bitmap/BmpFileLoad.h"
 #include "imaging/core/bitmap/SafeFileWrite.h"
 
 #include <new>

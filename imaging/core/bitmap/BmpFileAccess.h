@@ -1,8 +1,8 @@
 #pragma once
 
+#include "imaging/core/QelFileAccess.h"
 #include "imaging/core/bitmap/BmpError.h"
 #include "imaging/core/image/ImageData.h"
-#include "imaging/core/QelFileAccess.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "imaging/core/QelVideo.h"
 #include "imaging/core/camera/VideoError.h"
 #include "imaging/core/image/ImageData.h"
-#include "imaging/core/QelVideo.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "imaging/core/detection/BlobScanOrder.h"
-#include "imaging/core/image/ImageData.h"
 #include "imaging/core/QelRect.h"
+#include "imaging/core/detection/BlobScanOrder.h"
 #include "imaging/core/detection/RunLabellerBuffer.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <cstddef>
 #include <cstdint>
