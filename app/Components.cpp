@@ -1,11 +1,11 @@
 #include "app/Components.h"
 
-#include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/SteadyClockCounter.h"
-#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/detection/BlobAnalyser.h"
+#include "imaging/core/detection/SteadyClockCounter.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/widgets/DisplayWidget.h"
 #include "imaging/widgets/RegionEditor.h"
 

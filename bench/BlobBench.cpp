@@ -4,9 +4,9 @@
 
 #include "BenchImages.h"
 
-#include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/core/detection/BlobAnalyser.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <benchmark/benchmark.h>
 

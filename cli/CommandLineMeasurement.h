@@ -2,10 +2,10 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OverlayCanvas.h"
-#include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/SteadyClockCounter.h"
-#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/core/detection/BlobAnalyser.h"
+#include "imaging/core/detection/SteadyClockCounter.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementRun.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "cli/CommandLineMeasurement.h"
 #include "cli/MeasureImageFile.h"
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <chrono>
 #include <cstdint>

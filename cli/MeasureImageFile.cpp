@@ -3,8 +3,8 @@
 #include "cli/CommandLineMeasurement.h"
 #include "cli/OverlayCanvas.h"
 #include "cli/RunOutputs.h"
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <QBuffer>

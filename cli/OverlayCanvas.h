@@ -1,26 +1,26 @@
 #pragma once
 
-#include "imaging/widgets/DisplayDrawings.h"
-#include "imaging/widgets/QelDisplayEx.h"
+#include "imaging/core/QelDrawing.h"
+#include "imaging/rendering/DisplayCanvas.h"
 
 #include <QImage>
 
 namespace qel::cli {
 
-// A display without a window, at the image's own size: it keeps the picture and the drawings
-// with the display's own pieces (pictureOf, DisplayDrawings) and composes them as the display
-// does at image resolution, and as the display SetImage removes the drawings made before it.
+// A display without a window, at the image's own size: it keeps the picture, the drawings and
+// the colour in the display's own canvas (DisplayCanvas) and composes them as the display does
+// at image resolution, and as the display SetImage removes the drawings made before it.
 // With drawing off every call is ignored, so a run that writes no overlay pays nothing for it.
-class OverlayCanvas final : public QelDisplayEx {
+class OverlayCanvas final : public QelDrawing {
 public:
     explicit OverlayCanvas(bool drawing)
         : m_drawing(drawing)
     {
     }
 
-    QWidget* widget() override { return nullptr; }
     void DrawColor(std::int32_t color) override;
-    void Initialize() override;
+    // Back to the state of a new overlay: no picture, no drawings, the initial draw colour.
+    void Initialize();
     void SetImage(const QelImage& image) override;
     void DrawObject(std::int32_t reserved, const QelRect& rect) override;
     void DrawObject(std::int32_t reserved, const QelBlobResults& results) override;
@@ -32,9 +32,7 @@ public:
 
 private:
     bool m_drawing;
-    QImage m_picture;
-    DisplayDrawings m_drawings;
-    QRgb m_drawColour = qRgb(255, 0, 0);
+    DisplayCanvas m_canvas;
 };
 
 } // namespace qel::cli

@@ -1,6 +1,6 @@
 #include "cli/RunOutputs.h"
 
-#include "imaging/core/SafeFileWrite.h"
+#include "imaging/core/bitmap/SafeFileWrite.h"
 
 #include <cerrno>
 #include <cstring>

@@ -25,11 +25,16 @@ function(qel_target_defaults target)
         QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 endfunction()
 
-# qel_add_library(NAME DIR): a static library made of every source file of one folder.
-# Sources are collected from the folder so that parallel work on separate files of one
-# library never collides in its list of sources.
-function(qel_add_library name dir)
-    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+# qel_add_library(NAME DIR [DIR...]): a static library made of every source file of its
+# folders (not of their subfolders, which are libraries of their own). Sources are collected
+# from the folders so that parallel work on separate files of one library never collides in
+# its list of sources.
+function(qel_add_library name)
+    set(sources)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+        list(APPEND sources ${dir_sources})
+    endforeach()
     add_library(${name} STATIC ${sources})
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -10,10 +10,10 @@
 //   2: MinArea 1..16 (low 4 bits); high 4 bits: MaxArea - MinArea - 1 in steps, 15: no limit
 //   3: memory budget in 256-byte steps (0: no budget of our own)
 //   4, 5: a window corner pair from the centre of the image, 0 for the whole image
-#include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/BmpReader.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/detection/BlobAnalyser.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "tests/imaging_core/ReferenceLabeller.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // libFuzzer target for the bitmap reader. Besides surviving any input, a decoded image must
 // survive the round trip through the writer: what we accept, we must be able to save and
 // read back unchanged.
-#include "imaging/core/BmpReader.h"
-#include "imaging/core/BmpWriter.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/bitmap/BmpEncoder.h"
 
 #include <cstdint>
 #include <cstdlib>

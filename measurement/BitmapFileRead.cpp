@@ -1,7 +1,7 @@
 #include "measurement/BitmapFileRead.h"
 
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <exception>
 #include <utility>

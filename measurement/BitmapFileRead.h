@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <optional>
 #include <string>

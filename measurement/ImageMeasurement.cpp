@@ -1,6 +1,6 @@
 #include "measurement/ImageMeasurement.h"
 
-#include "imaging/core/BinarizeRow.h"
+#include "imaging/core/detection/BinarizeRow.h"
 #include "measurement/AreaClasses.h"
 #include "measurement/MeasurementParameters.h"
 #include "measurement/MeasurementRun.h"

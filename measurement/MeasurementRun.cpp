@@ -82,7 +82,7 @@ MeasurementEnd runSteps(const MeasurementInputs& inputs, const QelRect& processA
         return stop(imageDepthMessage());
     }
 
-    QelDisplayEx& display = components.display;
+    QelDrawing& display = components.display;
     resumeOnError([&] { display.SetImage(components.binary); });
     resumeOnError([&] { analyser.SetWindow(processArea); });
     resumeOnError([&] { display.DrawColor(processAreaColor); });

@@ -3,10 +3,10 @@
 #include "imaging/core/QelBlob.h"
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/QelChangeImage.h"
+#include "imaging/core/QelDrawing.h"
 #include "imaging/core/QelImage.h"
 #include "imaging/core/QelPerformanceCounter.h"
 #include "imaging/core/QelRect.h"
-#include "imaging/widgets/QelDisplayEx.h" // the interface only: no widget is needed here
 #include "measurement/MeasurementParameters.h"
 
 #include <array>
@@ -31,7 +31,7 @@ struct MeasurementInputs {
 
 // The components one measurement uses, borrowed for the run.
 struct MeasurementComponents {
-    QelDisplayEx& display;
+    QelDrawing& display;
     QelImage& original;
     QelImage& binary;
     QelChangeImage& binarizer;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test twice: once in an
-# optimised build, once under AddressSanitizer and UndefinedBehaviorSanitizer (halting on the
-# first report). Then builds the fuzz targets with libFuzzer and runs each for a bounded time
-# (see scripts/fuzz.sh). The builds, their options and the tests' settings are the presets of
-# CMakePresets.json; only the number of parallel tests, the machine's cores, is given here.
+# Installs what the tests need, checks the layering (scripts/check-layers.sh), builds everything
+# and runs every test twice: once in an optimised build, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (halting on the first report). Then builds the fuzz targets with
+# libFuzzer and runs each for a bounded time (see scripts/fuzz.sh). The builds, their options and
+# the tests' settings are the presets of CMakePresets.json; only the number of parallel tests,
+# the machine's cores, is given here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,8 @@ jobs=$(nproc)
 
 echo "== optimised build and tests"
 cmake --preset test
+# An include across a layer that its target does not link fails here, before anything builds.
+bash scripts/check-layers.sh build/test
 cmake --build --preset test
 ctest --preset test -j "$jobs"
 

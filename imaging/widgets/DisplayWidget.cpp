@@ -1,8 +1,7 @@
 #include "imaging/widgets/DisplayWidget.h"
 
-#include "imaging/widgets/DisplayGeometry.h"
-#include "imaging/widgets/DisplayPicture.h"
-#include "imaging/widgets/DisplayView.h"
+#include "imaging/rendering/DisplayGeometry.h"
+#include "imaging/rendering/DisplayView.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,19 +10,8 @@
 
 namespace qel {
 
-namespace {
-
-QRgb rgbOf(std::int32_t color)
-{
-    const auto value = std::uint32_t(color);
-    return qRgb(int(value & 0xffu), int((value >> 8) & 0xffu), int((value >> 16) & 0xffu));
-}
-
-} // namespace
-
 DisplayWidget::DisplayWidget(QWidget* parent)
     : QWidget(parent)
-    , m_drawColour(rgbOf(initialDrawColor))
 {
     // Every pixel is painted from the view, so Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -31,50 +19,47 @@ DisplayWidget::DisplayWidget(QWidget* parent)
 
 void DisplayWidget::DrawColor(std::int32_t color)
 {
-    m_drawColour = rgbOf(color);
+    m_canvas.setDrawColor(color);
 }
 
 void DisplayWidget::Initialize()
 {
-    m_picture = QImage();
-    m_drawings.clear();
-    m_drawColour = rgbOf(initialDrawColor);
+    m_canvas.reset();
     contentChanged();
 }
 
 void DisplayWidget::SetImage(const QelImage& image)
 {
-    m_picture = pictureOf(image.data());
-    m_drawings.clear();
+    m_canvas.setImage(image);
     contentChanged();
 }
 
 void DisplayWidget::DrawObject(std::int32_t, const QelRect& rect)
 {
-    m_drawings.addOutline(pixelWindowOf(rect, m_picture.width(), m_picture.height()), m_drawColour);
+    m_canvas.drawRectangle(rect);
     contentChanged();
 }
 
 void DisplayWidget::DrawObject(std::int32_t, const QelBlobResults& results)
 {
-    m_drawings.addParticles(results, m_drawColour);
+    m_canvas.drawParticles(results);
     contentChanged();
 }
 
 void DisplayWidget::ClearDrawings()
 {
-    m_drawings.clear();
+    m_canvas.clearDrawings();
     contentChanged();
 }
 
 QImage DisplayWidget::composedImage() const
 {
-    return composeAtImageResolution(m_picture, m_drawings);
+    return m_canvas.composedImage();
 }
 
 QRect DisplayWidget::imageArea() const
 {
-    return fittedRect(m_picture.size(), viewSize());
+    return fittedRect(m_canvas.picture().size(), viewSize());
 }
 
 QSize DisplayWidget::viewSize() const
@@ -94,7 +79,7 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     try {
         const QSize size = viewSize();
         if (m_view.size() != size) {
-            m_view = renderView(m_picture, m_drawings, size, backgroundColour);
+            m_view = renderView(m_canvas.picture(), m_canvas.drawings(), size, backgroundColour);
             m_view.setDevicePixelRatio(devicePixelRatioF());
         }
         QPainter painter(this);

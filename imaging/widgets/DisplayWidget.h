@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/widgets/DisplayDrawings.h"
+#include "imaging/rendering/DisplayCanvas.h"
 #include "imaging/widgets/QelDisplayEx.h"
 
 #include <QImage>
@@ -32,7 +32,7 @@ class DisplayWidget final : public QWidget, public QelDisplayEx {
 public:
     // The colour outside the image, and the draw colour before the first DrawColor (red).
     static constexpr QRgb backgroundColour = 0xff808080u;
-    static constexpr std::int32_t initialDrawColor = 255;
+    static constexpr std::int32_t initialDrawColor = DisplayCanvas::initialDrawColor;
 
     explicit DisplayWidget(QWidget* parent = nullptr);
 
@@ -63,9 +63,7 @@ private:
     QSize viewSize() const;
     void contentChanged();
 
-    QImage m_picture;
-    DisplayDrawings m_drawings;
-    QRgb m_drawColour = 0;
+    DisplayCanvas m_canvas;
     QImage m_view; // the picture fitted to viewSize(); null when it must be built again
 };
 

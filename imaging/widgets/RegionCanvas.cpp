@@ -1,6 +1,6 @@
 #include "imaging/widgets/RegionCanvas.h"
 
-#include "imaging/widgets/DisplayView.h"
+#include "imaging/rendering/DisplayView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

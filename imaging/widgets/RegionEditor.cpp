@@ -1,6 +1,6 @@
 #include "imaging/widgets/RegionEditor.h"
 
-#include "imaging/widgets/DisplayPicture.h"
+#include "imaging/rendering/DisplayPicture.h"
 #include "imaging/widgets/RegionDialog.h"
 
 namespace qel {

@@ -1,6 +1,6 @@
 #include "imaging/widgets/RegionGeometry.h"
 
-#include "imaging/widgets/DisplayGeometry.h"
+#include "imaging/rendering/DisplayGeometry.h"
 
 #include <cstdint>
 #include <cstdlib>

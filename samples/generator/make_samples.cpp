@@ -6,8 +6,8 @@
 
 #include "SyntheticPowder.h"
 
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <cstdio>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "app/Components.h"
 #include "dialogs/frmSelectVideoConfFile.h"
-#include "imaging/core/GstVideo.h"
+#include "imaging/core/camera/GstVideo.h"
 
 #include <QFile>
 #include <QPushButton>

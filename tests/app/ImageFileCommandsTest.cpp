@@ -4,7 +4,7 @@
 #include "tests/app/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

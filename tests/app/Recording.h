@@ -10,7 +10,7 @@
 // an informative text "message(prompt|exclamation|Error|text)").
 
 #include "app/frmMain.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // qelmeasure's windowless display keeps the display's rule: a new image drops the drawings.
 #include "cli/OverlayCanvas.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "tests/measurement/ExpectedOverlay.h"
 
 #include <gtest/gtest.h>

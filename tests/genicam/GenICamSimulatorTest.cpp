@@ -2,10 +2,10 @@
 // aravis-tools) and the aravissrc element of libaravis-0.8-0. Runs only inside a private network
 // namespace with loopback alone (run-in-network-namespace.sh): the simulator's stream reaches
 // a client on loopback only there. Each test starts a simulator of its own.
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/VideoPipeline.h"
-#include "imaging/core/VideoSettings.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/camera/VideoPipeline.h"
+#include "imaging/core/camera/VideoSettings.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The binarizer against a plain per-pixel loop, and its handling of shapes and aliasing.
 
-#include "imaging/core/BinarizeRow.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/ThresholdBinarizer.h"
+#include "imaging/core/detection/BinarizeRow.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

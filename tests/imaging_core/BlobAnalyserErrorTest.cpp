@@ -2,8 +2,8 @@
 
 #include "BlobTestImages.h"
 
-#include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/detection/BlobAnalyser.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "BlobTestImages.h"
 #include "ReferenceLabeller.h"
 
-#include "imaging/core/BlobAnalyser.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/detection/BlobAnalyser.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Two-level test images for the blob analyser tests: drawn from text or made from a seed.
 
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <cstdint>
 #include <random>

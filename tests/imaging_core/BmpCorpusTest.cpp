@@ -3,9 +3,9 @@
 #include "BmpFixture.h"
 #include "BmpQtOracle.h"
 
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/BmpReader.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <QCryptographicHash>
 

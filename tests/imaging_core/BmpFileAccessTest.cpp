@@ -2,9 +2,9 @@
 // blocking, and the error code it keeps between calls.
 #include "BmpFixture.h"
 
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/BmpReader.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,8 +3,8 @@
 // Builds bitmap files byte by byte, so that each test states exactly the header it needs,
 // including the wrong ones.
 
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/ImageData.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <algorithm>
 #include <cstdint>

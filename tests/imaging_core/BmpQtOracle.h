@@ -3,7 +3,7 @@
 // Qt's own BMP reader as an independent opinion on what a file shows. Qt is used here only:
 // the codec itself does not depend on it.
 
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -3,7 +3,7 @@
 #include "BmpFixture.h"
 #include "BmpQtOracle.h"
 
-#include "imaging/core/BmpReader.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // file byte-identical and no temporary file behind; a file the user may not write is refused.
 #include "BmpFixture.h"
 
-#include "imaging/core/BmpFileAccess.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/SafeFileWrite.h"
+#include "imaging/core/bitmap/BmpFileAccess.h"
+#include "imaging/core/bitmap/SafeFileWrite.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

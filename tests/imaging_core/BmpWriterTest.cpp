@@ -3,8 +3,8 @@
 #include "BmpFixture.h"
 #include "BmpQtOracle.h"
 
-#include "imaging/core/BmpReader.h"
-#include "imaging/core/BmpWriter.h"
+#include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/bitmap/BmpEncoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The camera component against the real GStreamer: the test pattern, the failure codes, and
 // the life cycle of Open and Close.
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include "FreshProcess.h"
 #include "VideoTestFiles.h"

@@ -1,4 +1,4 @@
-#include "imaging/core/IniFile.h"
+#include "imaging/core/camera/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/QelRect.h"
 
 #include <gtest/gtest.h>

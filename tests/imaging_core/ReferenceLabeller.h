@@ -4,8 +4,8 @@
 // a flood fill per particle, and the numbering taken from literally walking the scan of the
 // Arrange order. Lives only in the test tree.
 
-#include "imaging/core/ImageData.h"
 #include "imaging/core/QelRect.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <algorithm>
 #include <cmath>

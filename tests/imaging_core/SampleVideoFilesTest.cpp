@@ -1,8 +1,8 @@
 // The sample video configuration files that ship with the workstation stay valid.
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
-#include "imaging/core/VideoReplay.h"
-#include "imaging/core/VideoSettings.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/camera/VideoReplay.h"
+#include "imaging/core/camera/VideoSettings.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Work run with a bound on a thread of its own: the caller goes on after the bound, and the
 // work, once it ends, is cleaned up on its own thread.
-#include "imaging/core/VideoBackgroundCall.h"
+#include "imaging/core/camera/VideoBackgroundCall.h"
 
 #include "FreshProcess.h"
 

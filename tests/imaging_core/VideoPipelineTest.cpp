@@ -1,7 +1,7 @@
 // The camera pipeline on sources that a configuration file cannot name: test stand-ins for
 // cameras that give video-range YUV, grey, RGB or JPEG alone, built as bins and handed to the
 // pipeline in place of a camera element.
-#include "imaging/core/VideoPipeline.h"
+#include "imaging/core/camera/VideoPipeline.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>

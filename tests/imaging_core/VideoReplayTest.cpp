@@ -1,9 +1,9 @@
 // The replay camera (Source=files): bitmaps written here are read back through the bitmap
 // reader. The tests of GstVideoReplay need the real bitmap reader (BmpFileAccess); against a
 // reader that cannot load they fail at the first Grab.
-#include "imaging/core/VideoReplay.h"
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/camera/VideoReplay.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include "VideoTestFiles.h"
 

@@ -1,5 +1,5 @@
 // The settings of a video configuration file: the frame size limits and the allowed sources.
-#include "imaging/core/VideoSettings.h"
+#include "imaging/core/camera/VideoSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The camera opens only the allowed camera elements, whatever else GStreamer has installed.
-#include "imaging/core/GstVideo.h"
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/camera/GstVideo.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include "VideoTestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "DisplayTestSupport.h"
 
-#include "imaging/widgets/DisplayGeometry.h"
+#include "imaging/rendering/DisplayGeometry.h"
 
 #include <gtest/gtest.h>
 

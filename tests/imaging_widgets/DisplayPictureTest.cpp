@@ -1,7 +1,7 @@
 // Each pixel format the image buffer holds, as the display shows it.
 #include "DisplayTestSupport.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/widgets/DisplayWidget.h"
 
 #include <gtest/gtest.h>

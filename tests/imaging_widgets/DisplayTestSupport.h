@@ -2,9 +2,9 @@
 
 // Small builders shared by the display's tests.
 
-#include "imaging/core/ImageData.h"
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/QelRect.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <QImage>
 #include <QWidget>

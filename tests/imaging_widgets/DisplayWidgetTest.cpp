@@ -1,7 +1,7 @@
 // The display's drawings, checked on the real pixels at image resolution and on the screen.
 #include "DisplayTestSupport.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "imaging/widgets/DisplayWidget.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "imaging/widgets/RegionEditor.h"
 
-#include "imaging/core/MemoryImage.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "tests/imaging_widgets/DisplayTestSupport.h"
 #include "tests/imaging_widgets/RegionDialogInput.h"
 #include "tests/support/ModalWindowDriver.h"

@@ -1,6 +1,6 @@
 #include "imaging/widgets/RegionGeometry.h"
-#include "imaging/widgets/DisplayPicture.h"
-#include "imaging/widgets/DisplayView.h"
+#include "imaging/rendering/DisplayPicture.h"
+#include "imaging/rendering/DisplayView.h"
 
 #include <gtest/gtest.h>
 

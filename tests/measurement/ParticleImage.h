@@ -3,7 +3,7 @@
 // Grey images with particles whose areas, boxes and centroids are known exactly, for the
 // end-to-end tests and the benchmark. Header only, so every test folder can use it.
 
-#include "imaging/core/ImageData.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "imaging/core/bitmap/BmpError.h"
+#include "imaging/core/image/ImageData.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qel {
+
+// Where the decoder takes a bitmap's bytes from: memory or an open file. The decoder asks
+// for each byte range once, in increasing order, and never for more than the headers and
+// the declared pixel rows.
+class BmpByteSource {
+public:
+    virtual ~BmpByteSource() = default;
+
+    // Total size of the file in bytes.
+    virtual std::uint64_t size() const = 0;
+    // Makes `view` show bytes [offset, offset + count), which lie inside size(). `scratch`
+    // is the caller's buffer that a source may fill and point `view` into. Returns Success,
+    // Truncated when fewer bytes could be had (the file shrank) or ReadFailed.
+    virtual BmpError read(std::uint64_t offset, std::size_t count,
+        std::span<const std::uint8_t>& view, std::vector<std::uint8_t>& scratch)
+        = 0;
+};
+
+// A bitmap held in memory (the caller keeps the bytes alive).
+class BmpMemorySource final : public BmpByteSource {
+public:
+    explicit BmpMemorySource(std::span<const std::uint8_t> bytes)
+        : m_bytes(bytes)
+    {
+    }
+    std::uint64_t size() const override { return m_bytes.size(); }
+    BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
+        std::vector<std::uint8_t>& scratch) override;
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+};
+
+// Decodes the bitmap of `source` into `image` (see BmpFileAccess.h for what is accepted and
+// how). `image` is replaced only on success and is untouched otherwise. Never throws:
+// exhausted memory is reported as OutOfMemory.
+//
+// `reusable`, when given, is a buffer the decoder may take over instead of allocating one,
+// if its width, height and depth are those of the file: allocating and zeroing a large image
+// costs several times more than reading it. On success it may be left empty; on failure it
+// is as it was.
+BmpError decodeBmp(BmpByteSource& source, ImageData& image, ImageData* reusable = nullptr);
+
+// The same for a bitmap in memory.
+BmpError decodeBmp(std::span<const std::uint8_t> bytes, ImageData& image);
+
+} // namespace qel

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "imaging/core/QelBlob.h"
+#include "imaging/core/detection/RunLabeller.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qel {
+
+// The blob (particle) analyser.
+//
+// Particles are the 8-connected sets of object pixels (ObjectColor 0: black, 1: white) inside
+// the window of SetWindow (all -1: the whole image; otherwise the pixels whose centres lie in
+// the rectangle, clipped to the image; a rectangle outside the image finds nothing). A
+// particle's area is its number of pixels; holes are not part of it. Execute keeps the
+// particles with MinArea <= area <= MaxArea; with WindowTouch 1 it also leaves out every
+// particle with a pixel on the first or last row or column of the clipped window. The kept
+// particles are numbered by the first of their pixels that the Arrange order's scan meets (see
+// BlobScanOrder); each result carries its area, bounding box, centroid, that first pixel (seed)
+// and its runs, in raster order, for the display.
+//
+// Settings take any value when written and are checked by Execute. Defaults: WindowTouch 0,
+// ObjectColor 0, Arrange 0, MinArea 1, MaxArea 2147483647, window all -1.
+//
+// GetResults shares the store of the last Execute with the collection (no copy); the collection
+// keeps it alive as long as it holds it. The analyser keeps its working buffers and that store
+// for the next Execute, and starts a new store only while a collection still holds the old one.
+// No label image is made: the extra memory of Execute grows with the number of runs and
+// particles (and one index per window row), not with the number of pixels.
+//
+// Memory budget: Execute never holds more than its budget (setMemoryBudget; by default what the
+// analyser already holds plus what the machine has available, see availableMemoryBytes, asked
+// when an Execute first needs more memory than it holds). It counts the runs of the window first
+// (one read of the image) and every table before it is allocated: the runs take 12 bytes each, a
+// provisional label 52 (at most one per run, twice when the window is labelled in stripes), the
+// numbering up to 24 bytes per particle, and the results 56 bytes per kept particle and 12 per kept
+// run. An image that would need more fails with MemoryExhausted before that memory is taken,
+// instead of being stopped by the kernel's out-of-memory killer; the analyser then gives back all
+// its working memory. Below the budget the results do not depend on it.
+//
+// Execute is called from one thread. For large windows it labels stripes of the window on
+// worker threads of its own (see setStriping), which have all finished when it returns; the
+// results are the same as on one thread.
+//
+// Error codes (GetLastError; the code of the last Execute, 0 before the first). When several
+// apply, the first in this list is reported. After any failure Execute sets count to 0 and
+// GetResults gives an empty collection; an analysis that keeps nothing is no failure.
+class BlobAnalyser final : public QelBlob {
+public:
+    enum class ErrorCode : std::int32_t {
+        Success = 0,
+        MinAreaBelowOne = -1, // MinArea < 1
+        MinAreaNotBelowMaxArea = -2, // MinArea >= MaxArea
+        ArrangeOutOfRange = -3, // Arrange outside 0..7
+        ObjectColorOutOfRange = -4, // ObjectColor outside 0..1
+        WindowTouchOutOfRange = -5, // WindowTouch outside 0..1
+        ImageNotTwoLevel = -6, // the image's BitsPerPixel is not 1
+        MemoryExhausted = -7, // the working buffers or the results could not grow, or would
+                              // not fit the memory budget
+    };
+    // The number that GetLastError reports for a code.
+    static constexpr std::int32_t codeOf(ErrorCode code) { return static_cast<std::int32_t>(code); }
+
+    void WindowTouch(std::int32_t value) override { m_windowTouch = value; }
+    void ObjectColor(std::int32_t value) override { m_objectColor = value; }
+    void Arrange(std::int32_t value) override { m_arrange = value; }
+    void MinArea(std::int32_t value) override { m_minArea = value; }
+    void MaxArea(std::int32_t value) override { m_maxArea = value; }
+    void SetWindow(const QelRect& rect) override { m_window = rect; }
+    // Never throws; failures are reported through GetLastError.
+    void Execute(QelImage& image, std::int32_t& count) override;
+    void GetLastError(std::int32_t& code) override { code = codeOf(m_lastError); }
+    // The reserved first argument is ignored.
+    void GetResults(std::int32_t reserved, QelBlobResults& results) override;
+
+    // Not part of QelBlob: how Execute may split large windows into stripes labelled in
+    // parallel (see RunLabeller::setStriping; threadCount 1 keeps it on the calling thread).
+    // The results do not depend on it.
+    void setStriping(std::int32_t threadCount, std::size_t minimumStripePixels)
+    {
+        m_labeller.setStriping(threadCount, minimumStripePixels);
+    }
+
+    // Not part of QelBlob: the most bytes that Execute may hold at a time, its working tables
+    // and results together (see Memory budget above); 0, the default, stands for what the
+    // machine has available at each Execute. Results that a collection still holds from an
+    // earlier Execute are not counted.
+    void setMemoryBudget(std::uint64_t bytes) { m_memoryBudget = bytes; }
+
+private:
+    ErrorCode checkSettings() const;
+    void setUpBudget();
+    std::uint64_t storeBytes() const;
+    void reserveResults(BlobResultStore& store);
+    void releaseMemory();
+    std::int32_t analyse(const ImageData& image);
+    bool isKept(const ParticleStatistics& particle, const PixelWindow& window) const;
+    void numberKeptParticles(const BlobScanOrder& order);
+    void fillResults(BlobResultStore& store, const BlobScanOrder& order);
+    void gatherRuns(BlobResultStore& store);
+
+    std::int32_t m_windowTouch = 0;
+    std::int32_t m_objectColor = 0;
+    std::int32_t m_arrange = 0;
+    std::int32_t m_minArea = 1;
+    std::int32_t m_maxArea = 2147483647;
+    QelRect m_window = wholeImage();
+    std::uint64_t m_memoryBudget = 0;
+
+    ErrorCode m_lastError = ErrorCode::Success;
+    bool m_hasResults = false;
+    std::shared_ptr<BlobResultStore> m_store;
+
+    // The tables below are counted in the labeller's budget, which outlives them.
+    RunLabeller m_labeller;
+    RunLabellerBuffer<std::uint32_t> m_kept {m_labeller.budget()}; // particles, numbering order
+    // First key and particle index, for sorting.
+    RunLabellerBuffer<std::uint64_t> m_sortKeys {m_labeller.budget()};
+    // Per particle: its number, or notKept.
+    RunLabellerBuffer<std::uint32_t> m_numberOf {m_labeller.budget()};
+    // The same per provisional label.
+    RunLabellerBuffer<std::uint32_t> m_numberOfLabel {m_labeller.budget()};
+    // Per kept particle: where its next run goes.
+    RunLabellerBuffer<std::uint32_t> m_cursor {m_labeller.budget()};
+
+    static QelRect wholeImage();
+};
+
+} // namespace qel

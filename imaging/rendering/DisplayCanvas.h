@@ -1,0 +1,58 @@
+#pragma once
+
+#include "imaging/core/QelBlobResults.h"
+#include "imaging/core/QelImage.h"
+#include "imaging/core/QelRect.h"
+#include "imaging/rendering/DisplayDrawings.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+namespace qel {
+
+// What a display shows, without a window: the picture of the last image, the drawings made on
+// it since, and the colour of the next drawing. The display widget and qelmeasure's overlay
+// both keep their state here, so they draw and compose alike.
+//
+// Drawings are kept in image pixel coordinates (DisplayDrawings): a rectangle as its one-pixel
+// outline, a particle as its own pixels, both in the colour set by the last setDrawColor.
+// setImage and clearDrawings remove them: drawings belong to the image they were made on.
+class DisplayCanvas {
+public:
+    // The draw colour before the first setDrawColor (red).
+    static constexpr std::int32_t initialDrawColor = 255;
+
+    // Bits 0-7 red, 8-15 green, 16-23 blue; the highest byte is ignored.
+    void setDrawColor(std::int32_t color);
+    // Back to the state of a new canvas: no picture, no drawings, the initial draw colour.
+    void reset();
+    // The image's picture, without drawings. Throws std::bad_alloc when the picture cannot be
+    // allocated and then keeps what it held, drawings included.
+    void setImage(const QelImage& image);
+    // The rectangle's pixels follow pixelWindowOf for the picture held now; a rectangle
+    // outside the picture draws nothing.
+    void drawRectangle(const QelRect& rect);
+    // Every particle of the collection, from its runs. An exception of the collection's reads
+    // passes on and adds nothing.
+    void drawParticles(const QelBlobResults& results);
+    void clearDrawings();
+
+    const QImage& picture() const { return m_picture; }
+    const DisplayDrawings& drawings() const { return m_drawings; }
+    // The picture with its drawings at image resolution (Format_RGB32); null without a picture.
+    QImage composedImage() const;
+
+private:
+    static constexpr QRgb rgbOf(std::int32_t color)
+    {
+        const auto value = std::uint32_t(color);
+        return qRgb(int(value & 0xffu), int((value >> 8) & 0xffu), int((value >> 16) & 0xffu));
+    }
+
+    QImage m_picture;
+    DisplayDrawings m_drawings;
+    QRgb m_drawColour = rgbOf(initialDrawColor);
+};
+
+} // namespace qel

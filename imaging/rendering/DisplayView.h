@@ -1,0 +1,20 @@
+#pragma once
+
+#include "imaging/rendering/DisplayDrawings.h"
+
+#include <QImage>
+#include <QSize>
+
+namespace qel {
+
+// The picture with its drawings, fitted into a view of viewSize pixels (fittedRect): image
+// pixels sampled nearest-neighbour, the rest of the view in the background colour.
+// Format_RGB32; null when viewSize is empty or memory runs out.
+QImage renderView(
+    const QImage& picture, const DisplayDrawings& drawings, QSize viewSize, QRgb background);
+
+// The picture with its drawings at image resolution, one view pixel per image pixel.
+// Format_RGB32; null for an empty picture or when memory runs out.
+QImage composeAtImageResolution(const QImage& picture, const DisplayDrawings& drawings);
+
+} // namespace qel
