@@ -12,6 +12,10 @@ namespace {
 // Keeps the first message (the run ends after it) and the report.
 class ReportCollector final : public MeasurementFrontEnd {
 public:
+    explicit ReportCollector(SizeMeasurement* sizes)
+        : m_sizes(sizes)
+    {
+    }
     void message(const MeasurementMessage& message) override
     {
         if (!failure)
@@ -19,9 +23,17 @@ public:
     }
     void thresholdTextWritten(const std::string&) override { }
     void reportWritten(const std::string& text) override { report = text; }
+    void particlesFound(const QelBlobResults& results) override
+    {
+        if (m_sizes)
+            m_sizes->particlesFound(results);
+    }
 
     std::optional<std::string> failure;
     std::string report;
+
+private:
+    SizeMeasurement* m_sizes;
 };
 
 MeasurementInputs inputsOf(const MeasureOptions& options)
@@ -46,16 +58,19 @@ CommandLineMeasurement::CommandLineMeasurement(const MeasureOptions& options)
 {
 }
 
-std::variant<std::string, MeasurementStopped> CommandLineMeasurement::measure(QelImage& original)
+std::variant<std::string, MeasurementStopped> CommandLineMeasurement::measure(
+    QelImage& original, SizeMeasurement* sizes)
 {
     MeasurementComponents components {m_display, original, m_binary, m_binarizer, m_analyser,
         m_counter, [] { return std::make_unique<QelBlobResults>(); }};
-    ReportCollector collector;
+    ReportCollector collector(sizes);
     const MeasurementEnd end = runMeasurement(m_inputs, m_processArea, components, collector);
     if (collector.failure)
         return MeasurementStopped {*collector.failure};
     if (end != MeasurementEnd::Reported)
         return MeasurementStopped {"The report could not be made."};
+    if (sizes && sizes->failure())
+        return MeasurementStopped {*sizes->failure()};
     return std::move(collector.report);
 }
 

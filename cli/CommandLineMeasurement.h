@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OverlayCanvas.h"
+#include "cli/SizeOutputs.h"
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/MemoryImage.h"
 #include "imaging/core/SteadyClockCounter.h"
@@ -26,8 +27,11 @@ public:
     explicit CommandLineMeasurement(const MeasureOptions& options);
 
     // The report of one measurement of `original` (the text Execute writes into the result box),
-    // or the first message of the run.
-    std::variant<std::string, MeasurementStopped> measure(QelImage& original);
+    // or the first message of the run. `sizes`, when given, measures the kept particles.
+    std::variant<std::string, MeasurementStopped> measure(
+        QelImage& original, SizeMeasurement* sizes = nullptr);
+    // The particles the last measurement left out, by reason.
+    const BlobAnalyser::RejectedCounts& rejected() const { return m_analyser.rejected(); }
 
 private:
     MeasurementInputs m_inputs;

@@ -2,6 +2,8 @@
 
 #include "cli/CommandLineMeasurement.h"
 #include "cli/MeasureImageFile.h"
+#include "cli/RunOutputs.h"
+#include "cli/SizeOutputs.h"
 #include "imaging/core/GstVideo.h"
 #include "imaging/core/MemoryImage.h"
 
@@ -41,6 +43,28 @@ int cameraFailure(GstVideo& camera, const char* message, std::int32_t code, std:
 
 int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::ostream& err)
 {
+    // The sizes take the scale of the camera's own configuration unless another is given; a
+    // malformed one stops the run before the camera opens. Without size outputs it is not
+    // read, and the camera starts up whatever the section holds.
+    std::optional<std::optional<Calibration>> scale;
+    if (SizeMeasurement::isWanted(options)) {
+        const auto inForce = scaleInForce(options.sizes, options.cameraConfigPath);
+        if (const auto* error = std::get_if<ScaleError>(&inForce)) {
+            err << error->message << '\n';
+            return exitFailure;
+        }
+        scale = std::get<ScaleInForce>(inForce).calibration;
+    }
+    // With size outputs, which are written at the end, the reports wait for them (standard
+    // output then carries an output alone, or the reports after the files are in place).
+    std::string heldReports;
+    std::string table;
+    std::string jsonLines;
+    auto writeHeldReports = [&] {
+        out.write(heldReports.data(), std::streamsize(heldReports.size()));
+        out.flush();
+    };
+
     GstVideo camera;
     camera.ConfigFile(*options.cameraConfigPath);
     camera.Open();
@@ -57,16 +81,31 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
             std::this_thread::sleep_for(interval);
         camera.PrepareImage(original);
         camera.Grab(original);
-        if (const auto code = lastError(camera))
+        if (const auto code = lastError(camera)) {
+            writeHeldReports();
             return cameraFailure(camera, grabFailedMessage, code, err);
+        }
 
-        const auto measured = measurement.measure(original);
+        std::optional<SizeMeasurement> sizes;
+        if (scale)
+            sizes.emplace(options, *scale);
+        const auto measured = measurement.measure(original, sizes ? &*sizes : nullptr);
         if (const auto* stopped = std::get_if<MeasurementStopped>(&measured)) {
             camera.Close();
+            writeHeldReports();
             err << stopped->message << '\n';
             return exitFailure;
         }
         const auto& report = std::get<std::string>(measured);
+        if (sizes) {
+            // One document per frame, one per line; the table of the one frame --particles takes.
+            if (options.sizes.jsonPath)
+                jsonLines += sizes->json(*options.cameraConfigPath, original.Width(),
+                    original.Height(), measurement.rejected());
+            table = sizes->particleTable();
+            heldReports += report;
+            continue;
+        }
         out.write(report.data(), std::streamsize(report.size()));
         out.flush();
         if (!out) {
@@ -76,6 +115,26 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         }
     }
     camera.Close();
+    if (!scale)
+        return exitSuccess;
+
+    std::vector<RunOutput> outputs;
+    if (options.particlesPath)
+        outputs.push_back({*options.particlesPath, std::move(table)});
+    if (options.sizes.jsonPath)
+        outputs.push_back({*options.sizes.jsonPath, std::move(jsonLines)});
+    const OutputsWritten written = writeOutputs(outputs, out);
+    if (written.failure) {
+        err << *written.failure << '\n';
+        return exitFailure;
+    }
+    if (written.standardOutputUsed)
+        return exitSuccess;
+    writeHeldReports();
+    if (!out) {
+        err << "Writing the report to standard output went wrong.\n";
+        return exitFailure;
+    }
     return exitSuccess;
 }
 

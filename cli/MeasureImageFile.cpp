@@ -1,8 +1,8 @@
 #include "cli/MeasureImageFile.h"
 
 #include "cli/OverlayCanvas.h"
-#include "cli/ParticleTable.h"
 #include "cli/RunOutputs.h"
+#include "cli/SizeOutputs.h"
 #include "imaging/core/BlobAnalyser.h"
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/MemoryImage.h"
@@ -25,8 +25,9 @@ namespace {
 // threshold box does not exist, the report is kept until every file is written.
 class CommandLineFrontEnd final : public MeasurementFrontEnd {
 public:
-    explicit CommandLineFrontEnd(bool wantsTable)
-        : m_wantsTable(wantsTable)
+    // `sizes`: the size outputs' measures, when any is asked for.
+    explicit CommandLineFrontEnd(SizeMeasurement* sizes)
+        : m_sizes(sizes)
     {
     }
 
@@ -38,17 +39,16 @@ public:
     void thresholdTextWritten(const std::string&) override { }
     void particlesFound(const QelBlobResults& results) override
     {
-        if (m_wantsTable)
-            table = particleTable(results);
+        if (m_sizes)
+            m_sizes->particlesFound(results);
     }
     void reportWritten(const std::string& text) override { report = text; }
 
     std::optional<std::string> failure;
-    std::string table;
     std::string report;
 
 private:
-    bool m_wantsTable;
+    SizeMeasurement* m_sizes;
 };
 
 // The overlay with a palette when it has few colours (a two-level image with its two draw
@@ -117,6 +117,8 @@ std::vector<std::pair<const char*, std::string>> outputNames(const MeasureOption
         names.emplace_back("--particles", *options.particlesPath);
     if (options.overlayPath)
         names.emplace_back("--overlay", *options.overlayPath);
+    if (options.sizes.jsonPath)
+        names.emplace_back("--json", *options.sizes.jsonPath);
     return names;
 }
 
@@ -130,9 +132,14 @@ std::optional<std::string> clashingOutput(const MeasureOptions& options)
             return std::string(option) + ": '" + name + "' is the input image";
     }
     // Two outputs into one device (/dev/null) take both; into one file, one would be lost.
-    if (names.size() == 2 && names[0].second != "-" && !isCharacterDevice(names[0].second)
-        && (names[0].second == names[1].second || sameFile(names[0].second, names[1].second)))
-        return "--particles and --overlay name the same file '" + names[1].second + "'";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            const auto& [first, one] = names[i];
+            const auto& [second, other] = names[j];
+            if (one != "-" && !isCharacterDevice(one) && (one == other || sameFile(one, other)))
+                return std::string(first) + " and " + second + " name the same file '" + other
+                    + "'";
+        }
     return std::nullopt;
 }
 
@@ -168,6 +175,16 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         return exitUsage;
     }
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
+    // The scale is settled first: a malformed calibration measures nothing.
+    std::optional<SizeMeasurement> sizes;
+    if (SizeMeasurement::isWanted(options)) {
+        const auto scale = scaleInForce(options.sizes, std::nullopt);
+        if (const auto* error = std::get_if<ScaleError>(&scale)) {
+            err << error->message << '\n';
+            return exitFailure;
+        }
+        sizes.emplace(options, std::get<ScaleInForce>(scale).calibration);
+    }
 
     MemoryImage original;
     MemoryImage binary;
@@ -208,7 +225,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     SteadyClockCounter counter;
     MeasurementComponents components {canvas, original, binary, binarizer, analyser, counter,
         [] { return std::make_unique<QelBlobResults>(); }};
-    CommandLineFrontEnd frontEnd(options.particlesPath.has_value());
+    CommandLineFrontEnd frontEnd(sizes ? &*sizes : nullptr);
     const MeasurementEnd end = runMeasurement(inputs, options.processArea, components, frontEnd);
     if (frontEnd.failure) {
         err << failurePrefix << *frontEnd.failure << '\n';
@@ -224,13 +241,17 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
             << " area classes could not be made\n";
         return exitFailure;
     }
+    if (sizes && sizes->failure()) {
+        err << failurePrefix << *sizes->failure() << '\n';
+        return exitFailure;
+    }
     if (const auto warning = areaOutsideWarning(options.processArea, original))
         err << failurePrefix << *warning << '\n';
 
     // Every output is made before any is written, so that a failure changes no file.
     std::vector<RunOutput> outputs;
     if (options.particlesPath)
-        outputs.push_back({*options.particlesPath, std::move(frontEnd.table)});
+        outputs.push_back({*options.particlesPath, sizes->particleTable()});
     if (options.overlayPath) {
         auto png = overlayPng(canvas);
         if (!png) {
@@ -240,6 +261,10 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         }
         outputs.push_back({*options.overlayPath, std::move(*png)});
     }
+    if (options.sizes.jsonPath)
+        outputs.push_back({*options.sizes.jsonPath,
+            sizes->json(
+                options.imagePath, original.Width(), original.Height(), analyser.rejected())});
     const OutputsWritten written = writeOutputs(outputs, out);
     if (written.failure) {
         err << *written.failure << '\n';
