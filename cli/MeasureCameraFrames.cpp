@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 namespace qel::cli {
 
@@ -39,6 +41,30 @@ int cameraFailure(GstVideo& camera, const char* message, std::int32_t code, std:
     return exitFailure;
 }
 
+bool sameFile(const std::string& one, const std::string& other)
+{
+    struct stat first { };
+    struct stat second { };
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// An output that would replace the camera's configuration, or the other output, is a mistake
+// in the command, found before the camera opens.
+std::optional<std::string> clashingOutput(const MeasureOptions& options)
+{
+    for (const auto& [option, name] :
+        {std::pair {"--particles", options.particlesPath}, {"--json", options.sizes.jsonPath}}) {
+        if (name && *name != "-" && sameFile(*name, *options.cameraConfigPath))
+            return std::string(option) + ": '" + *name + "' is the camera's configuration file";
+    }
+    const auto& table = options.particlesPath;
+    const auto& json = options.sizes.jsonPath;
+    if (table && json && *table != "-" && (*table == *json || sameFile(*table, *json)))
+        return "--particles and --json name the same file '" + *json + "'";
+    return std::nullopt;
+}
+
 } // namespace
 
 int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::ostream& err)
@@ -46,6 +72,10 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
     // The sizes take the scale of the camera's own configuration unless another is given; a
     // malformed one stops the run before the camera opens. Without size outputs it is not
     // read, and the camera starts up whatever the section holds.
+    if (const auto clash = clashingOutput(options)) {
+        err << usageMessage(*clash);
+        return exitUsage;
+    }
     std::optional<std::optional<Calibration>> scale;
     if (SizeMeasurement::isWanted(options)) {
         const auto inForce = scaleInForce(options.sizes, options.cameraConfigPath);

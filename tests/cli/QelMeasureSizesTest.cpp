@@ -467,6 +467,26 @@ TEST_F(QelMeasureCameraScale, TheFramesSizesTakeTheCamerasCalibration)
     EXPECT_TRUE(rows[1].startsWith("1,3072,0,0,63,47,")) << rows[1].toStdString();
 }
 
+TEST_F(QelMeasureCameraScale, AnOutputNeverReplacesTheCamerasConfiguration)
+{
+    const QString ini = camera(goodSection);
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    for (const QStringList& options :
+        {QStringList {u"--json"_s, ini}, QStringList {u"--particles"_s, ini},
+            QStringList {
+                u"--json"_s, folder.filePath(u"x"_s), u"--particles"_s, folder.filePath(u"x"_s)}}) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const Outcome outcome = measure(ini, options);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.out.isEmpty());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 TEST_F(QelMeasureCameraScale, AMalformedSectionIsAnErrorWhenSizesAreAskedFor)
 {
     const QString ini = camera("\n"s + malformedSection);
