@@ -104,7 +104,8 @@ TEST_P(VideoSettingsCalibration, LeavesTheSectionToTheMeasurement)
     for (const std::string& text :
         {section + video + source, video + section + source, video + source + section}) {
         SCOPED_TRACE(text);
-        const auto path = (folder / "camera.ini").string();
+        // One file per case: the cases may run at the same time.
+        const auto path = (folder / (std::string(GetParam().name) + ".ini")).string();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         const auto loaded = VideoSettings::load(path);
         ASSERT_TRUE(std::holds_alternative<VideoSettings>(loaded))
