@@ -67,9 +67,31 @@ std::optional<std::string> cameraMisuse(
     if (!positional.empty())
         return "--camera measures camera frames, not also the image file '" + positional.front()
             + "'";
-    if (options.particlesPath || options.overlayPath)
-        return std::string(options.particlesPath ? "--particles" : "--overlay")
-            + " writes the file of one image file and does not go with --camera";
+    if (options.overlayPath)
+        return "--overlay writes the file of one image file and does not go with --camera";
+    // One table holds the particles of one image; the JSON takes a document per frame.
+    if (options.particlesPath && options.frames.value_or(1) != 1)
+        return "--particles writes the particles of one frame: it needs --frames 1";
+    return std::nullopt;
+}
+
+// The size options that need another, and outputs that would share standard output, where two
+// would mix into neither file.
+std::optional<std::string> sizeOptionMisuse(const MeasureOptions& options)
+{
+    if (options.sizes.edgeCorrection && !options.windowTouch)
+        return std::string("--edge-correction weights the particles kept inside the window: it "
+                           "needs --window-touch");
+    std::vector<std::string> onStandardOutput;
+    if (options.particlesPath == "-")
+        onStandardOutput.push_back("--particles");
+    if (options.overlayPath == "-")
+        onStandardOutput.push_back("--overlay");
+    if (options.sizes.jsonPath == "-")
+        onStandardOutput.push_back("--json");
+    if (onStandardOutput.size() > 1)
+        return onStandardOutput[0] + " and " + onStandardOutput[1]
+            + " cannot both write to standard output ('-')";
     return std::nullopt;
 }
 
@@ -104,7 +126,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             return std::nullopt;
         };
     };
-    const std::map<std::string, Setter> valued {
+    std::map<std::string, Setter> valued {
         {"--threshold", number(options.threshold)},
         {"--divisions", number(options.divisions)},
         {"--min-area", number(options.minimumArea)},
@@ -178,6 +200,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         {"--frames", atLeast(options.frames, 1)},
         {"--interval", atLeast(options.intervalMs, 0)},
     };
+    valued.merge(sizeValueOptions(options.sizes));
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -194,13 +217,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             options.windowTouch = true;
             continue;
         }
+        if (setSizeFlag(argument, options.sizes))
+            continue;
         if (argument.size() > 1 && argument.front() == '-') {
             const std::size_t equals = argument.find('=');
             const std::string option = argument.substr(0, equals);
             const auto setter = valued.find(option);
             if (setter == valued.end()) {
                 const bool flag = option == "--window-touch" || option == "--help" || option == "-h"
-                    || option == "--version";
+                    || option == "--version" || isSizeFlag(option);
                 return UsageError {
                     flag ? option + " takes no value" : "unknown option '" + option + "'"};
             }
@@ -221,6 +246,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 
     if (auto misuse = cameraMisuse(options, positional))
         return UsageError {*misuse};
+    if (auto misuse = sizeOptionMisuse(options))
+        return UsageError {*misuse};
     if (options.cameraConfigPath)
         return options;
     if (positional.empty())
@@ -228,9 +255,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (positional.size() > 1)
         return UsageError {"one image file only, not also '" + positional[1] + "'"};
     options.imagePath = positional.front();
-    // Standard output takes one stream: two outputs on it would mix into neither file.
-    if (options.particlesPath == "-" && options.overlayPath == "-")
-        return UsageError {"--particles and --overlay cannot both write to standard output ('-')"};
     return options;
 }
 
@@ -255,9 +279,21 @@ std::string helpText()
            "  --particles FILE.csv     write the kept particles as CSV (RFC 4180)\n"
            "  --overlay FILE.png       write the two-level image with the process area in red\n"
            "                           and the kept particles in blue\n"
+           "  --json FILE.json         write the measurement and its size distribution as JSON\n"
+           "                           (with --camera: a document per frame, one per line)\n"
            "                           (FILE '-': standard output, which then holds only that\n"
            "                           output; a FIFO or device is written as a stream; a\n"
            "                           regular file is replaced only when the whole run succeeds)\n"
+           "  --scale UM_PER_PX        sizes in micrometres at this scale (wins over\n"
+           "                           --calibration)\n"
+           "  --calibration FILE.ini   the scale of this file's [Calibration] section (with\n"
+           "                           --camera: that of the camera's file, unless given)\n"
+           "  --geometric-classes RATIO,LOWER,UPPER  the JSON's classes of ECD, in the units\n"
+           "                           of the sizes (1.4142135623731,1 up to the largest)\n"
+           "  --fill-holes             measure each particle with its holes filled\n"
+           "  --edge-correction        with --window-touch: weight the particles for the edge\n"
+           "                           (Miles-Lantuejoul) in the size distribution\n"
+           "                           (without a scale, every size is in pixels)\n"
            "  --camera FILE.ini        measure frames of this camera instead of an image file\n"
            "  --frames N               with --camera: number of frames, at least 1 (1)\n"
            "  --interval MS            with --camera: milliseconds between two frames (0)\n"
@@ -267,7 +303,9 @@ std::string helpText()
            "  --help                   show this help\n"
            "  --version                show the version\n"
            "\n"
-           "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement, a\n"
+           "Numbers are whole decimal numbers, those of --scale and --geometric-classes\n"
+           "decimal with a point. A malformed calibration is an error naming its file and line.\n"
+           "Exit status: 0 success, 1 the measurement, a\n"
            "file or the camera failed (the message on standard error), 2 a usage error.\n";
 }
 

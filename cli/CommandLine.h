@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/SizeOptions.h"
 #include "imaging/core/QelRect.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct MeasureOptions {
     std::optional<std::int32_t> frames;
     std::optional<std::int32_t> intervalMs;
     std::uint64_t memoryLimit = 0; // bytes the analysis may hold; 0: what the machine has free
+    SizeOptions sizes; // --json, --scale, --calibration and the other size options
 
     MeasureOptions();
 };

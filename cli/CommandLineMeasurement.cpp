@@ -15,8 +15,9 @@ namespace {
 // the report.
 class CommandLineFrontEnd final : public MeasurementFrontEnd {
 public:
-    explicit CommandLineFrontEnd(bool wantsTable)
+    CommandLineFrontEnd(bool wantsTable, SizeMeasurement* sizes)
         : m_wantsTable(wantsTable)
+        , m_sizes(sizes)
     {
     }
 
@@ -28,8 +29,12 @@ public:
     void thresholdTextWritten(const std::string&) override { }
     void particlesFound(const QelBlobResults& results) override
     {
-        if (m_wantsTable)
+        if (m_sizes) {
+            m_sizes->particlesFound(results);
+            measured.table = m_sizes->particleTable();
+        } else if (m_wantsTable) {
             measured.table = particleTable(results);
+        }
     }
     void reportWritten(const std::string& text) override { measured.report = text; }
 
@@ -38,6 +43,7 @@ public:
 
 private:
     bool m_wantsTable;
+    SizeMeasurement* m_sizes;
 };
 
 MeasurementInputs inputsOf(const MeasureOptions& options)
@@ -65,16 +71,19 @@ CommandLineMeasurement::CommandLineMeasurement(const MeasureOptions& options)
     m_analyser.setMemoryBudget(options.memoryLimit);
 }
 
-std::variant<Measured, MeasurementStopped> CommandLineMeasurement::measure(QelImage& original)
+std::variant<Measured, MeasurementStopped> CommandLineMeasurement::measure(
+    QelImage& original, SizeMeasurement* sizes)
 {
     MeasurementComponents components {m_display, original, m_binary, m_binarizer, m_analyser,
         m_counter, [] { return std::make_unique<QelBlobResults>(); }};
-    CommandLineFrontEnd frontEnd(m_wantsTable);
+    CommandLineFrontEnd frontEnd(m_wantsTable, sizes);
     const MeasurementEnd end = runMeasurement(m_inputs, m_processArea, components, frontEnd);
     if (frontEnd.failure)
         return MeasurementStopped {*frontEnd.failure};
     if (end != MeasurementEnd::Reported)
         return MeasurementStopped {"The report could not be made."};
+    if (sizes && sizes->failure())
+        return MeasurementStopped {*sizes->failure()};
     return std::move(frontEnd.measured);
 }
 

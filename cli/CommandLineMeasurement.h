@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/OverlayCanvas.h"
+#include "cli/SizeOutputs.h"
 #include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
@@ -34,11 +35,15 @@ class CommandLineMeasurement {
 public:
     explicit CommandLineMeasurement(const MeasureOptions& options);
 
-    // One measurement of `original`, or the first message of the run.
-    std::variant<Measured, MeasurementStopped> measure(QelImage& original);
+    // One measurement of `original`, or the first message of the run. `sizes`, when given,
+    // measures the kept particles, and the particle table is then its table.
+    std::variant<Measured, MeasurementStopped> measure(
+        QelImage& original, SizeMeasurement* sizes = nullptr);
 
     // The display as the last measurement left it (the overlay's picture and drawings).
     const OverlayCanvas& overlay() const { return m_display; }
+    // The particles the last measurement left out, by reason.
+    const BlobAnalyser::RejectedCounts& rejected() const { return m_analyser.rejected(); }
 
 private:
     MeasurementInputs m_inputs;

@@ -3,6 +3,7 @@
 #include "cli/CommandLineMeasurement.h"
 #include "cli/OverlayCanvas.h"
 #include "cli/RunOutputs.h"
+#include "cli/SizeOutputs.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementParameters.h"
@@ -84,6 +85,8 @@ std::vector<std::pair<const char*, std::string>> outputNames(const MeasureOption
         names.emplace_back("--particles", *options.particlesPath);
     if (options.overlayPath)
         names.emplace_back("--overlay", *options.overlayPath);
+    if (options.sizes.jsonPath)
+        names.emplace_back("--json", *options.sizes.jsonPath);
     return names;
 }
 
@@ -97,9 +100,14 @@ std::optional<std::string> clashingOutput(const MeasureOptions& options)
             return std::string(option) + ": '" + name + "' is the input image";
     }
     // Two outputs into one device (/dev/null) take both; into one file, one would be lost.
-    if (names.size() == 2 && names[0].second != "-" && !isCharacterDevice(names[0].second)
-        && (names[0].second == names[1].second || sameFile(names[0].second, names[1].second)))
-        return "--particles and --overlay name the same file '" + names[1].second + "'";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            const auto& [first, one] = names[i];
+            const auto& [second, other] = names[j];
+            if (one != "-" && !isCharacterDevice(one) && (one == other || sameFile(one, other)))
+                return std::string(first) + " and " + second + " name the same file '" + other
+                    + "'";
+        }
     return std::nullopt;
 }
 
@@ -135,6 +143,16 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         return exitUsage;
     }
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
+    // The scale is settled first: a malformed calibration measures nothing.
+    std::optional<SizeMeasurement> sizes;
+    if (SizeMeasurement::isWanted(options)) {
+        const auto scale = scaleInForce(options.sizes, std::nullopt);
+        if (const auto* error = std::get_if<ScaleError>(&scale)) {
+            err << error->message << '\n';
+            return exitFailure;
+        }
+        sizes.emplace(options, std::get<ScaleInForce>(scale).calibration);
+    }
 
     MemoryImage original;
     BmpFileAccess fileAccess;
@@ -159,7 +177,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
 
     // The report is kept until every file is written.
     CommandLineMeasurement measurement(options);
-    auto measuredOrStopped = measurement.measure(original);
+    auto measuredOrStopped = measurement.measure(original, sizes ? &*sizes : nullptr);
     if (const auto* stopped = std::get_if<MeasurementStopped>(&measuredOrStopped)) {
         err << failurePrefix << stopped->message << '\n';
         return exitFailure;
@@ -187,6 +205,10 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         }
         outputs.push_back({*options.overlayPath, std::move(*png)});
     }
+    if (options.sizes.jsonPath)
+        outputs.push_back({*options.sizes.jsonPath,
+            sizes->json(
+                options.imagePath, original.Width(), original.Height(), measurement.rejected())});
     const OutputsWritten written = writeOutputs(outputs, out);
     if (written.failure) {
         err << *written.failure << '\n';

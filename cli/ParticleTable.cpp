@@ -18,9 +18,12 @@ template <typename Number> void append(std::string& text, Number value)
 
 } // namespace
 
-std::string particleTable(const QelBlobResults& results)
+std::string particleTable(
+    const QelBlobResults& results, std::string_view headerEnd, std::span<const std::string> rowEnds)
 {
-    std::string text = "number,area,left,top,right,bottom,centroid_x,centroid_y\r\n";
+    std::string text = "number,area,left,top,right,bottom,centroid_x,centroid_y";
+    text += headerEnd;
+    text += "\r\n";
     std::int32_t count = 0;
     if (!resumeOnError([&] { count = results.Count(); }))
         return text;
@@ -41,6 +44,8 @@ std::string particleTable(const QelBlobResults& results)
             field(result.bottom);
             field(result.centroidX);
             field(result.centroidY);
+            if (std::size_t(i) < rowEnds.size())
+                row += rowEnds[std::size_t(i)];
             text += row;
             text += "\r\n";
         });

@@ -2,7 +2,9 @@
 
 #include "imaging/core/QelBlobResults.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace qel::cli {
 
@@ -10,6 +12,9 @@ namespace qel::cli {
 // particle in numbering order: number from 1, area, left, top, right, bottom, centroid x,
 // centroid y. Numbers are written with a point whatever the locale, as short as reads back
 // exactly. A result that cannot be read is left out, and the numbering goes on.
-std::string particleTable(const QelBlobResults& results);
+// `headerEnd` is appended to the header, `rowEnds[i]` (when there is one) to the row of result
+// i: further columns, each starting with its comma.
+std::string particleTable(const QelBlobResults& results, std::string_view headerEnd = {},
+    std::span<const std::string> rowEnds = {});
 
 } // namespace qel::cli

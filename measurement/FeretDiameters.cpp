@@ -68,9 +68,10 @@ void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
     // the corner rows, which come sorted.
     // At most one corner row more than the runs; the stacks are plain arrays sized once, since
     // their pushes and pops are the inner loop of the measures.
+    // The right side's array takes the left side after it, which makes the hull in place.
     const std::size_t most = runs.size() + 1;
-    if (m_right.size() < most) {
-        m_right.resize(most);
+    if (m_left.size() < most) {
+        m_right.resize(2 * most);
         m_left.resize(most);
     }
     Corner* const right = m_right.data();
@@ -113,9 +114,9 @@ void FeretCalipers::buildHull(std::span<const ParticleRun> runs)
 
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
-    m_hull.assign(right, right + rightCount);
     for (std::size_t k = leftCount; k-- > 0;)
-        m_hull.push_back(left[k]);
+        right[rightCount++] = left[k];
+    m_hullSize = rightCount;
 }
 
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
@@ -126,8 +127,8 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 
     // Rotating calipers: for each hull edge, the vertex farthest from its line; where an
     // opposite edge is parallel, both of its ends are antipodal to both ends of the edge.
-    const std::size_t n = m_hull.size(); // at least 4: a pixel square
-    const auto& h = m_hull;
+    const std::size_t n = m_hullSize; // at least 4: a pixel square
+    const Corner* const h = m_right.data();
     const auto after = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
     LongestPair longest;
     // The width across edge i is cross / |edge|: the smallest is found by comparing

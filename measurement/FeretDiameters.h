@@ -44,9 +44,11 @@ public:
 private:
     void buildHull(std::span<const ParticleRun> runs);
 
-    std::vector<Corner> m_right; // room for the right side of the hull, top to bottom
+    // Room for the right side of the hull, top to bottom, and then the left side bottom to
+    // top: the hull, convex, every turn the same way, no three in a line (m_hullSize corners).
+    std::vector<Corner> m_right;
     std::vector<Corner> m_left; // room for the left side
-    std::vector<Corner> m_hull; // convex, every turn the same way, no three in a line
+    std::size_t m_hullSize = 0;
 };
 
 } // namespace qel

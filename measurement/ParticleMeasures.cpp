@@ -29,11 +29,17 @@ ParticleMeasures ParticleMeasurer::measure(
 ParticleMeasures ParticleMeasurer::measure(
     std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
-    m_sorted.clear();
-    m_sorted.reserve(runs.size());
-    for (const BlobRun& run : runs)
-        m_sorted.push_back({run.y, run.first, run.last + 1});
-    if (!std::is_sorted(m_sorted.begin(), m_sorted.end(), inRasterOrder))
+    // The analyser gives its runs in raster order: checked while they are copied, sorted only
+    // when they are not.
+    m_sorted.resize(runs.size());
+    ParticleRun* const copy = m_sorted.data();
+    bool sorted = true;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        copy[i] = {runs[i].y, runs[i].first, runs[i].last + 1};
+        if (i > 0 && !inRasterOrder(copy[i - 1], copy[i]))
+            sorted = false;
+    }
+    if (!sorted)
         std::sort(m_sorted.begin(), m_sorted.end(), inRasterOrder);
     return measureSorted(m_sorted, options);
 }

@@ -111,7 +111,7 @@ def check_against_qelmeasure(summary, particles, paths):
             assert int(row[6]) == int(report[1].split(":")[1])
             assert row[19:] == [line.rsplit(":", 1)[1].strip() for line in report[4:-1]]
             theirs = csv_rows(table.read_bytes())[1:]
-            assert [r[1:9] for r in particle_rows if r[0] == str(path)] == theirs
+            assert [r[1:] for r in particle_rows if r[0] == str(path)] == theirs
             table.unlink()
         else:
             assert row[3] == "error"

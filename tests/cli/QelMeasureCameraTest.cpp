@@ -305,8 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureCameraUsage,
             "--interval"},
         UsageCase {"FramesNotANumber", {u"--camera"_s, u"CAMERA"_s, u"--frames=2x"_s}, "--frames"},
         UsageCase {"EmptyCamera", {u"--camera="_s}, "--camera"},
-        UsageCase {"CameraWithParticles",
-            {u"--camera"_s, u"CAMERA"_s, u"--particles"_s, u"p.csv"_s}, "--particles"},
+        UsageCase {"CameraWithParticlesOfTwoFrames",
+            {u"--camera"_s, u"CAMERA"_s, u"--frames=2"_s, u"--particles"_s, u"p.csv"_s},
+            "--particles"},
         UsageCase {
             "CameraWithOverlay", {u"--camera"_s, u"CAMERA"_s, u"--overlay=o.png"_s}, "--overlay"}),
     [](const auto& info) { return std::string(info.param.name); });

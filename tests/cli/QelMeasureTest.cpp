@@ -285,7 +285,16 @@ TEST_F(QelMeasureTest, ParticleTableInNumberingOrder)
             + QString::number(p.centroidY(), 'g', QLocale::FloatingPointShortest).toStdString()
             + "\r\n";
     }
-    EXPECT_EQ(csv.readAll().toStdString(), expected);
+    // Today's columns come first; the measures that follow are the size tests' business.
+    std::string leading;
+    for (const QByteArray& line : csv.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.chopped(1).split(',');
+        ASSERT_EQ(fields.size(), 15) << line.toStdString();
+        leading += fields.mid(0, 8).join(',').toStdString() + "\r\n";
+    }
+    EXPECT_EQ(leading, expected);
 }
 
 TEST_F(QelMeasureTest, OverlayDrawnAsTheDisplayDrawsIt)

@@ -62,6 +62,30 @@ std::vector<reference::Pixel> pixelsOfRuns(std::span<const BlobRun> runs)
     return pixels;
 }
 
+// The particles the settings leave out, counted on the reference's unfiltered particles by
+// the first reason that applies: below the minimum, above the maximum, touching the window.
+void expectRejectedAsReference(
+    const BlobAnalyser& analyser, const MemoryImage& image, const reference::Settings& s)
+{
+    reference::Settings unfiltered = s;
+    unfiltered.minArea = 1;
+    unfiltered.maxArea = 2147483647;
+    unfiltered.windowTouch = 0;
+    BlobAnalyser::RejectedCounts want;
+    for (const reference::Particle& p : reference::analyse(image.data(), unfiltered)) {
+        if (p.area() < s.minArea)
+            ++want.belowMinimum;
+        else if (p.area() > s.maxArea)
+            ++want.aboveMaximum;
+        else if (s.windowTouch == 1 && p.touchesWindow)
+            ++want.touching;
+    }
+    const auto& got = analyser.rejected();
+    EXPECT_EQ(got.belowMinimum, want.belowMinimum);
+    EXPECT_EQ(got.aboveMaximum, want.aboveMaximum);
+    EXPECT_EQ(got.touching, want.touching);
+}
+
 // Runs the analyser with the settings and compares everything it reports with the reference.
 void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
     const reference::Settings& s, const char* windowName)
@@ -106,6 +130,7 @@ void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
         }
         ASSERT_EQ(pixelsOfRuns(runs), want.pixels);
     }
+    expectRejectedAsReference(analyser, image, s);
 }
 
 // Labelled on the calling thread, and cut into stripes of a row or more that threads label

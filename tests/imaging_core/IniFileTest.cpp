@@ -87,6 +87,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniFileSyntax,
         SyntaxCase {"SectionTwice", "[Video]\n[Source]\n[video]\n", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A section left to another reader: skipped up to the next well-formed header, its mistakes
+// none of this file's, while the rest of the file is checked as ever.
+TEST(IniFile, SkipsTheSectionsLeftUnread)
+{
+    constexpr std::string_view unread[] = {"Calibration"};
+    const auto ini = IniFile::parse("[Video]\nSource=a\n[calibration\nnot a setting\n\x01\n"
+                                    "[Calibration]\n=\n[Source]\nx=1\n",
+        unread);
+    ASSERT_TRUE(ini.ok()) << ini.error();
+    ASSERT_EQ(ini.sections().size(), 2U);
+    EXPECT_EQ(ini.sections()[0].entries.size(), 1U);
+    EXPECT_EQ(ini.sections()[1].name, "Source");
+    EXPECT_EQ(ini.sections()[1].line, 8);
+
+    const auto after = IniFile::parse("[Calibration]\nx\n[Video]\nbad line\n", unread);
+    EXPECT_EQ(after.status(), IniFile::Status::SyntaxError);
+    EXPECT_EQ(after.errorLine(), 4);
+    // Without the name, the same section is a mistake.
+    EXPECT_EQ(IniFile::parse("[Calibration]\nx\n").errorLine(), 2);
+}
+
 TEST(IniFile, LoadTellsAMissingFileFromAnUnreadableOne)
 {
     const auto folder = std::filesystem::path(testing::TempDir()) / "qel-ini-load";

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <ostream>
 #include <string>
 #include <variant>
@@ -79,6 +82,58 @@ TEST(VideoSettings, AReasonShowsControlCharactersOfThePath)
     const auto& reason = std::get<VideoFailure>(loaded).reason;
     EXPECT_NE(reason.find("/a\\x1b]0;x\\x07/c.ini"), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
+}
+
+struct CalibrationSectionCase {
+    const char* name;
+    const char* section; // a [Calibration] section, well formed or not
+    friend void PrintTo(const CalibrationSectionCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class VideoSettingsCalibration : public testing::TestWithParam<CalibrationSectionCase> { };
+
+// The scale of the camera's images is the measurement's business: whatever the section holds,
+// before, between or after the camera's sections, the camera's settings are read the same.
+TEST_P(VideoSettingsCalibration, LeavesTheSectionToTheMeasurement)
+{
+    const auto folder = std::filesystem::path(testing::TempDir()) / "qel-video-calibration";
+    std::filesystem::create_directories(folder);
+    const std::string video = "[Video]\nSource=videotestsrc\nWidth=320\n";
+    const std::string source = "[Source]\npattern=ball\n";
+    const std::string section = GetParam().section;
+    for (const std::string& text :
+        {section + video + source, video + section + source, video + source + section}) {
+        SCOPED_TRACE(text);
+        // One file per case: the cases may run at the same time.
+        const auto path = (folder / (std::string(GetParam().name) + ".ini")).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        const auto loaded = VideoSettings::load(path);
+        ASSERT_TRUE(std::holds_alternative<VideoSettings>(loaded))
+            << std::get<VideoFailure>(loaded).reason;
+        const auto& settings = std::get<VideoSettings>(loaded);
+        EXPECT_EQ(settings.source, "videotestsrc");
+        EXPECT_EQ(settings.width, 320);
+        ASSERT_EQ(settings.sourceProperties.size(), 1U);
+        EXPECT_EQ(settings.sourceProperties[0].value, "ball");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VideoSettingsCalibration,
+    testing::Values(CalibrationSectionCase {"WellFormed",
+                        "[Calibration]\nMicrometresPerPixel=0.65\nMethod=measured\n"
+                        "Reference=Stage micrometer ; certificate\nDate=2026-12-24\n"},
+        CalibrationSectionCase {"NotASetting", "[Calibration]\nMicrometresPerPixel 0.65\n"},
+        CalibrationSectionCase {"UnclosedHeader", "[Calibration\nMicrometresPerPixel=0.65\n"},
+        CalibrationSectionCase {"KeyTwice", "[calibration]\nDate=x\ndate=y\n"},
+        CalibrationSectionCase {"ControlCharacter", "[Calibration]\nReference=a\x01b\n"},
+        CalibrationSectionCase {"GivenTwice", "[Calibration]\n=\n[Calibration]\nx\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VideoSettings, AnotherUnknownSectionIsStillAMistake)
+{
+    const auto loaded = settingsOf("[Video]\nSource=videotestsrc\n[Calibrate]\n");
+    ASSERT_TRUE(std::holds_alternative<VideoFailure>(loaded));
+    EXPECT_NE(std::get<VideoFailure>(loaded).reason.find("line 3"), std::string::npos);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ const std::string& IniFile::error() const
     return m_failure ? m_failure->reason : none;
 }
 
-IniFile IniFile::parse(std::string_view text)
+IniFile IniFile::parse(std::string_view text, std::span<const std::string_view> unreadSections)
 {
     IniFile file;
     auto fail = [&file](int line, const std::string& why) {
@@ -145,6 +145,18 @@ IniFile IniFile::parse(std::string_view text)
     // The line of each name seen so far, by lookupKey: keys of the current section only.
     std::unordered_map<std::string, int> sectionLines;
     std::unordered_map<std::string, int> keyLines;
+    // A header line of a section left to another reader; a missing "]" still names it.
+    auto isUnreadHeader = [unreadSections](std::string_view line) {
+        if (line.empty() || line.front() != '[')
+            return false;
+        line.remove_prefix(1);
+        if (!line.empty() && line.back() == ']')
+            line.remove_suffix(1);
+        const auto name = trimmed(line);
+        return std::any_of(unreadSections.begin(), unreadSections.end(),
+            [name](std::string_view unread) { return sameName(name, unread); });
+    };
+    bool skipping = false;
     int lineNumber = 0;
     while (!text.empty() || lineNumber == 0) {
         ++lineNumber;
@@ -153,6 +165,17 @@ IniFile IniFile::parse(std::string_view text)
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
+
+        if (!unreadSections.empty()) {
+            const auto plain = trimmed(withoutComment(raw));
+            if (isUnreadHeader(plain)) {
+                skipping = true;
+                continue;
+            }
+            if (skipping && !(plain.size() > 1 && plain.front() == '[' && plain.back() == ']'))
+                continue;
+            skipping = false;
+        }
 
         if (const auto control = firstControlCharacter(raw); !control.empty())
             return fail(lineNumber,
@@ -199,7 +222,7 @@ IniFile IniFile::parse(std::string_view text)
     return file;
 }
 
-IniFile IniFile::load(const std::string& path)
+IniFile IniFile::load(const std::string& path, std::span<const std::string_view> unreadSections)
 {
     IniFile file;
     auto fail = [&file](Status status, std::string why) {
@@ -265,7 +288,7 @@ IniFile IniFile::load(const std::string& path)
         return tooLarge();
     content.resize(size);
 
-    file = parse(content);
+    file = parse(content, unreadSections);
     if (file.m_failure)
         file.m_failure->reason = shown + ", " + file.m_failure->reason;
     return file;

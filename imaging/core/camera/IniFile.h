@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,19 @@ public:
     static constexpr std::size_t maxFileBytes = std::size_t(1) << 20;
 
     // Parses text. On failure the result holds no sections and error() says why.
-    static IniFile parse(std::string_view text);
+    //
+    // `unreadSections`: names of sections that belong to another reader, which checks them
+    // itself. Their header lines (also one that lacks its "]") and every line up to the next
+    // well-formed header of another section are skipped unread, so that their mistakes (any of
+    // the above, a repeated header included) are never this file's errors; they are not in
+    // sections().
+    static IniFile parse(
+        std::string_view text, std::span<const std::string_view> unreadSections = {});
     // Reads and parses the file at a path (UTF-8). Only a regular file of at most maxFileBytes
     // is read; the path is looked at before it is opened and opened without blocking, so a FIFO
     // or a device is refused without waiting for a writer or reading without end.
-    static IniFile load(const std::string& path);
+    static IniFile load(
+        const std::string& path, std::span<const std::string_view> unreadSections = {});
 
     Status status() const { return m_failure ? m_failure->code : Status::Ok; }
     bool ok() const { return !m_failure; }

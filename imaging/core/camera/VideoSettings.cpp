@@ -47,7 +47,10 @@ std::string VideoSettings::allowedSources()
 
 std::variant<VideoSettings, VideoFailure> VideoSettings::load(const std::string& iniPath)
 {
-    const auto ini = IniFile::load(iniPath);
+    // [Calibration] is the measurement's (the scale of the camera's images); the camera starts
+    // up whatever it holds.
+    constexpr std::string_view calibrationSection = "Calibration";
+    const auto ini = IniFile::load(iniPath, std::span(&calibrationSection, 1));
     switch (ini.status()) {
     case IniFile::Status::Ok:
         return from(ini, iniPath);
@@ -72,9 +75,10 @@ std::variant<VideoSettings, VideoFailure> VideoSettings::from(
             video = &section;
         else if (IniFile::sameName(section.name, "Source"))
             properties = &section;
-        else
+        else if (!IniFile::sameName(section.name, "Calibration")) // the measurement's
             return settingError(iniPath, section.line,
-                "unknown section [" + section.name + "] (expected [Video] and [Source])");
+                "unknown section [" + section.name
+                    + "] (expected [Video], [Source] and [Calibration])");
     }
     if (!video)
         return VideoFailure {

@@ -37,7 +37,9 @@ struct VideoSettings {
     // The sources a configuration may name, for messages: "v4l2src, ..., libcamerasrc or files".
     static std::string allowedSources();
 
-    // Reads the file at a path. Failures: ConfigFileMissing, ConfigFileUnreadable,
+    // Reads the file at a path; its [Calibration] section, if any, is left unread (see
+    // readCalibration), so that no mistake in it stops the camera. Failures: ConfigFileMissing,
+    // ConfigFileUnreadable,
     // ConfigSyntax, ConfigSetting.
     static std::variant<VideoSettings, VideoFailure> load(const std::string& iniPath);
     // Interprets a parsed file; iniPath only anchors a relative Folder=.

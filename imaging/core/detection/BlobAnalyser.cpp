@@ -45,6 +45,7 @@ void BlobAnalyser::Execute(QelImage& image, std::int32_t& count)
 {
     count = 0;
     m_hasResults = false;
+    m_rejected = {};
     m_lastError = checkSettings();
     if (m_lastError != Success)
         return;
@@ -118,9 +119,22 @@ std::int32_t BlobAnalyser::analyse(const ImageData& image)
     const auto& particles = m_labeller.particles();
     m_kept.clear();
     m_kept.reserveMore(particles.size(), particles.size());
+    RejectedCounts rejected;
     for (std::uint32_t i = 0; i < particles.size(); ++i) {
-        if (isKept(particles[i], window))
+        switch (rejectionOf(particles[i], window)) {
+        case Rejection::None:
             m_kept.appendReserved() = i;
+            break;
+        case Rejection::BelowMinimum:
+            ++rejected.belowMinimum;
+            break;
+        case Rejection::AboveMaximum:
+            ++rejected.aboveMaximum;
+            break;
+        case Rejection::Touching:
+            ++rejected.touching;
+            break;
+        }
     }
     numberKeptParticles(order);
 
@@ -130,20 +144,24 @@ std::int32_t BlobAnalyser::analyse(const ImageData& image)
     reserveResults(*m_store);
     fillResults(*m_store, order);
     gatherRuns(*m_store);
+    m_rejected = rejected;
     return std::int32_t(m_kept.size());
 }
 
-bool BlobAnalyser::isKept(const ParticleStatistics& particle, const PixelWindow& window) const
+BlobAnalyser::Rejection BlobAnalyser::rejectionOf(
+    const ParticleStatistics& particle, const PixelWindow& window) const
 {
-    if (particle.area < std::uint32_t(m_minArea) || particle.area > std::uint32_t(m_maxArea))
-        return false;
+    if (particle.area < std::uint32_t(m_minArea))
+        return Rejection::BelowMinimum;
+    if (particle.area > std::uint32_t(m_maxArea))
+        return Rejection::AboveMaximum;
     if (m_windowTouch == 1) {
         const bool touches = particle.left == window.left || particle.right == window.right
             || particle.top == window.top || particle.bottom == window.bottom;
         if (touches)
-            return false;
+            return Rejection::Touching;
     }
-    return true;
+    return Rejection::None;
 }
 
 // The labeller delivers the particles in raster order, which is already the numbering of

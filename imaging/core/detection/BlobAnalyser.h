@@ -89,6 +89,17 @@ public:
     // earlier Execute are not counted.
     void setMemoryBudget(std::uint64_t bytes) { m_memoryBudget = bytes; }
 
+    // Not part of QelBlob: the particles of the window that the last Execute left out, by the
+    // first reason that applies in this order: an area below MinArea, an area above MaxArea,
+    // a pixel on the window's edge (with WindowTouch 1). All 0 before the first Execute and
+    // after a failed one. Kept plus rejected is every particle of the window.
+    struct RejectedCounts {
+        std::int64_t belowMinimum = 0;
+        std::int64_t aboveMaximum = 0;
+        std::int64_t touching = 0;
+    };
+    const RejectedCounts& rejected() const { return m_rejected; }
+
 private:
     ErrorCode checkSettings() const;
     void setUpBudget();
@@ -96,7 +107,8 @@ private:
     void reserveResults(BlobResultStore& store);
     void releaseMemory();
     std::int32_t analyse(const ImageData& image);
-    bool isKept(const ParticleStatistics& particle, const PixelWindow& window) const;
+    enum class Rejection { None, BelowMinimum, AboveMaximum, Touching };
+    Rejection rejectionOf(const ParticleStatistics& particle, const PixelWindow& window) const;
     void numberKeptParticles(const BlobScanOrder& order);
     void fillResults(BlobResultStore& store, const BlobScanOrder& order);
     void gatherRuns(BlobResultStore& store);
@@ -110,6 +122,7 @@ private:
     std::uint64_t m_memoryBudget = 0;
 
     ErrorCode m_lastError = ErrorCode::Success;
+    RejectedCounts m_rejected;
     bool m_hasResults = false;
     std::shared_ptr<BlobResultStore> m_store;
 
