@@ -159,6 +159,7 @@ frmMain::frmMain(Components components, Surroundings surroundings, QWidget* pare
     createControls();
     setTabOrderOfControls();
     connectCommands();
+    connectSizeWindow();
 
     QelROI1.setOwnerWindow(this);
     if (!m_surroundings.messages)

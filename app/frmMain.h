@@ -20,6 +20,8 @@ class QRadioButton;
 
 namespace qel {
 
+class SizeWindowLink;
+
 // The controls of the main window, by the names the commands use. All belong to the window
 // through Qt parenting.
 struct frmMainControls {
@@ -95,6 +97,10 @@ public:
     // The layout rule (the Resize handler), public for the tests.
     void Form_Resize();
 
+    // The "Size Distribution" window beside this one, opened by Ctrl+D and from the menus of
+    // the display and the result box (SizeWindowCommands.cpp).
+    SizeWindowLink& sizeWindow() const { return *m_sizeWindow; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -105,9 +111,11 @@ private:
     void createArrangeButtons();
     void setTabOrderOfControls();
     void connectCommands();
+    void connectSizeWindow();
 
     Components m_components;
     Surroundings m_surroundings;
+    SizeWindowLink* m_sizeWindow = nullptr; // a child of the window
 };
 
 } // namespace qel

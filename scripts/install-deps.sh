@@ -17,7 +17,7 @@ test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev
-    python3 jq
+    python3 jq poppler-utils
 )
 
 packages=("${run_packages[@]}")

@@ -4,6 +4,7 @@
 #include "imaging/widgets/DisplayPicture.h"
 #include "imaging/widgets/DisplayView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -38,6 +39,7 @@ void DisplayWidget::Initialize()
 {
     m_picture = QImage();
     m_drawings.clear();
+    m_highlight.assign(nullptr);
     m_drawColour = rgbOf(initialDrawColor);
     contentChanged();
 }
@@ -46,6 +48,7 @@ void DisplayWidget::SetImage(const QelImage& image)
 {
     m_picture = pictureOf(image.data());
     m_drawings.clear();
+    m_highlight.assign(nullptr);
     contentChanged();
 }
 
@@ -64,12 +67,29 @@ void DisplayWidget::DrawObject(std::int32_t, const QelBlobResults& results)
 void DisplayWidget::ClearDrawings()
 {
     m_drawings.clear();
+    m_highlight.assign(nullptr);
     contentChanged();
 }
 
 QImage DisplayWidget::composedImage() const
 {
-    return composeAtImageResolution(m_picture, m_drawings);
+    DisplayDrawings room;
+    return composeAtImageResolution(m_picture, shownDrawings(room));
+}
+
+void DisplayWidget::setHighlight(std::shared_ptr<const BlobResultStore> particles)
+{
+    m_highlight.assign(std::move(particles));
+    contentChanged();
+}
+
+const DisplayDrawings& DisplayWidget::shownDrawings(DisplayDrawings& room) const
+{
+    if (m_highlight.Count() == 0)
+        return m_drawings;
+    room = m_drawings;
+    room.addParticles(m_highlight, highlightColour);
+    return room;
 }
 
 QRect DisplayWidget::imageArea() const
@@ -94,7 +114,8 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     try {
         const QSize size = viewSize();
         if (m_view.size() != size) {
-            m_view = renderView(m_picture, m_drawings, size, backgroundColour);
+            DisplayDrawings room;
+            m_view = renderView(m_picture, shownDrawings(room), size, backgroundColour);
             m_view.setDevicePixelRatio(devicePixelRatioF());
         }
         QPainter painter(this);
@@ -108,6 +129,24 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
         // again.
         m_view = QImage();
     }
+}
+
+void DisplayWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QRect area = imageArea();
+    if (event->button() != Qt::LeftButton || area.isEmpty()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The image pixel the view pixel under the cursor shows, as the view samples it.
+    const QPointF at = event->position() * devicePixelRatioF();
+    const int column = int(std::floor(at.x()));
+    const int row = int(std::floor(at.y()));
+    if (!area.contains(column, row))
+        return;
+    const int x = int(std::floor((column - area.left() + 0.5) * m_picture.width() / area.width()));
+    const int y = int(std::floor((row - area.top() + 0.5) * m_picture.height() / area.height()));
+    Q_EMIT imagePixelClicked(QPoint(x, y));
 }
 
 } // namespace qel

@@ -1,0 +1,168 @@
+#include "app/SizeWindowLink.h"
+
+#include "imaging/widgets/DisplayWidget.h"
+#include "measurement/AreaClasses.h"
+#include "sizewindow/SizeChart.h"
+#include "sizewindow/SizeWindow.h"
+
+#include <algorithm>
+
+namespace qel {
+
+namespace {
+
+// The report's class counts, as runMeasurement counts them; none when they cannot be made.
+std::vector<std::int32_t> classCountsOf(const MeasurementInputs& inputs, const KeptParticles& kept)
+{
+    if (inputs.divisions <= 0)
+        return {};
+    std::vector<double> areas;
+    areas.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        areas.push_back(kept[i].area);
+    return countByClass(
+        classBoundaries(inputs.divisions, inputs.minimumArea, inputs.maximumArea), areas);
+}
+
+} // namespace
+
+MeasurementSettings measurementSettingsOf(
+    const MeasurementInputs& inputs, const QelRect& processArea)
+{
+    MeasurementSettings settings;
+    settings.threshold = clampThreshold(inputs.threshold).value;
+    settings.divisions = inputs.divisions;
+    settings.minimumArea = inputs.minimumArea;
+    settings.maximumArea = inputs.maximumArea;
+    settings.objectColor = inputs.objectColor;
+    // The analyser is given every selected order in turn, so the last one is in force.
+    for (std::size_t i = 0; i < inputs.arrangeSelected.size(); ++i) {
+        if (inputs.arrangeSelected[i])
+            settings.arrange = std::int32_t(i);
+    }
+    settings.windowTouch = inputs.windowTouch;
+    if (!processArea.isWholeImage())
+        settings.processArea = std::array<double, 4> {
+            processArea.X1(), processArea.Y1(), processArea.X2(), processArea.Y2()};
+    return settings;
+}
+
+SizeWindowLink::SizeWindowLink(
+    QWidget& mainWindow, DisplayWidget* display, std::function<QString()> configurationFile)
+    : QObject(&mainWindow)
+    , m_mainWindow(mainWindow)
+    , m_display(display)
+    , m_configurationFile(std::move(configurationFile))
+{
+    if (m_display) {
+        connect(m_display, &DisplayWidget::imagePixelClicked, this, [this](QPoint pixel) {
+            if (m_window && m_window->isVisible())
+                m_window->selectParticleAt(pixel.x(), pixel.y());
+        });
+    }
+}
+
+void SizeWindowLink::open()
+{
+    if (!m_window) {
+        m_window = new SizeWindow(&m_mainWindow);
+        connect(m_window, &SizeWindow::selectedParticlesChanged, this,
+            &SizeWindowLink::highlightSelection);
+    }
+    showScale();
+    m_window->open();
+    showPending();
+}
+
+void SizeWindowLink::particlesFound(const QelBlobResults& results)
+{
+    if (m_window)
+        m_found = copyKeptParticles(results);
+}
+
+void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
+    const QelRect& processArea, const QelImage& original)
+{
+    if (!m_window)
+        return;
+    if (end != MeasurementEnd::Reported || !m_found) {
+        measurementCleared();
+        return;
+    }
+    MeasurementContext context;
+    context.imageName = m_imageName;
+    try {
+        context.width = original.Width();
+        context.height = original.Height();
+    } catch (...) {
+    }
+    context.settings = measurementSettingsOf(inputs, processArea);
+    context.classes = classCountsOf(inputs, *m_found);
+    ScaleInForce scale = scaleInForce();
+    context.scale = scale.scale;
+    context.scaleSource = scale.source;
+    context.scaleProblem = scale.problem;
+    m_pending = std::move(*m_found);
+    m_found.reset();
+    m_pendingContext = std::move(context);
+    if (m_window->isVisible())
+        showPending();
+}
+
+void SizeWindowLink::showPending()
+{
+    if (!m_pendingContext)
+        return;
+    auto measurement = std::make_shared<const SizeMeasurement>(
+        measureSizes(std::move(*m_pendingContext), std::move(m_pending)));
+    m_pendingContext.reset();
+    m_pending = KeptParticles();
+    m_window->showMeasurement(std::move(measurement));
+}
+
+void SizeWindowLink::measurementCleared()
+{
+    m_found.reset();
+    m_pendingContext.reset();
+    m_pending = KeptParticles();
+    if (m_window)
+        m_window->showNoMeasurement();
+}
+
+void SizeWindowLink::imageReplaced(const std::string& name)
+{
+    m_imageName = name;
+    measurementCleared();
+}
+
+ScaleInForce SizeWindowLink::scaleInForce() const
+{
+    return readScaleInForce(m_configurationFile().toStdString(), m_calibrationFile);
+}
+
+void SizeWindowLink::showScale()
+{
+    if (!m_window)
+        return;
+    const ScaleInForce inForce = scaleInForce();
+    QString text = scaleText(inForce.scale);
+    if (!inForce.source.empty() && inForce.scale)
+        text += QStringLiteral(" from ") + QString::fromStdString(inForce.source);
+    if (!inForce.problem.empty())
+        text += QStringLiteral("; ") + QString::fromStdString(inForce.problem);
+    m_window->showScaleInForce(text);
+}
+
+void SizeWindowLink::highlightSelection()
+{
+    if (!m_display || !m_window)
+        return;
+    if (!m_window->measurement()) {
+        m_display->setHighlight(nullptr);
+        return;
+    }
+    const std::vector<std::size_t> selected = m_window->selectedParticles();
+    m_display->setHighlight(subsetOf(m_window->measurement()->kept, selected));
+}
+
+} // namespace qel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "imaging/core/QelBlobResults.h"
+#include "imaging/core/QelImage.h"
+#include "imaging/core/QelRect.h"
+#include "measurement/MeasurementRun.h"
+#include "sizewindow/KeptParticles.h"
+#include "sizewindow/ScaleInForce.h"
+#include "sizewindow/SizeMeasurement.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qel {
+
+class DisplayWidget;
+class SizeWindow;
+
+// Keeps the "Size Distribution" window in step with the main window's commands: an Execute
+// that reports shows its particles' sizes, an Execute that stops, Clear, Load Image and Grab
+// show "No measurement". The window is made at its first opening; until then an Execute
+// costs nothing more than it did. While the window is hidden the kept particles are only
+// copied, and measured when it is shown again.
+//
+// The window's selection is highlighted on the display (when it is the real one), and a click
+// on a particle of the display selects its row.
+class SizeWindowLink final : public QObject {
+    Q_OBJECT
+public:
+    // `mainWindow` owns the link and the window; `display` may be null (a display without the
+    // highlight); `configurationFile` names the video configuration file in force (empty:
+    // none), which holds the scale.
+    SizeWindowLink(
+        QWidget& mainWindow, DisplayWidget* display, std::function<QString()> configurationFile);
+
+    // Shows the window (made on first use) and raises it.
+    void open();
+    // Null until first opened.
+    SizeWindow* window() const { return m_window; }
+
+    // The Execute's side: the collection while it exists, then how the run ended.
+    void particlesFound(const QelBlobResults& results);
+    void executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
+        const QelRect& processArea, const QelImage& original);
+    // Clear, Load Image, Grab.
+    void measurementCleared();
+    // A new image in the original buffer, named for the reports (a file's path, or what stands
+    // for a camera image).
+    void imageReplaced(const std::string& name);
+
+    ScaleInForce scaleInForce() const;
+
+private:
+    void showPending();
+    void showScale();
+    void highlightSelection();
+
+    QWidget& m_mainWindow;
+    DisplayWidget* m_display = nullptr;
+    SizeWindow* m_window = nullptr;
+    std::optional<KeptParticles> m_found; // of the Execute under way
+    // The last reported Execute, not yet measured (the window was hidden).
+    std::optional<MeasurementContext> m_pendingContext;
+    KeptParticles m_pending;
+    std::string m_imageName = "unnamed image";
+    std::function<QString()> m_configurationFile;
+    std::string m_calibrationFile;
+};
+
+// The settings of a run as the JSON document reports them.
+MeasurementSettings measurementSettingsOf(
+    const MeasurementInputs& inputs, const QelRect& processArea);
+
+} // namespace qel

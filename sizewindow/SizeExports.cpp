@@ -1,0 +1,114 @@
+#include "sizewindow/SizeExports.h"
+
+#include "imaging/core/SafeFileWrite.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <span>
+
+namespace qel {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The height a block of wrapped text takes in `width`.
+double textHeight(const QPainter& painter, double width, const QString& text)
+{
+    const QFontMetricsF metrics(painter.font());
+    return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
+}
+
+} // namespace
+
+QByteArray chartPng(const SizeMeasurement& measurement, const CumulativeCurves& curves, QSize size,
+    double devicePixelRatio)
+{
+    QImage image(size * devicePixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
+    {
+        QPainter painter(&image);
+        paintSizeChart(painter, QRectF(QPointF(0, 0), QSizeF(size)), &measurement, &curves);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pdfReport(
+    const SizeMeasurement& measurement, const CumulativeCurves& curves, const QString& date)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        writer.setResolution(300);
+        writer.setTitle(u"Particle size distribution"_s);
+        writer.setCreator(u"QELSample "_s + QString::fromStdString(programVersion()));
+
+        QPainter painter(&writer);
+        // Work in points (1/72 inch) so that the font sizes read as on paper.
+        const double scale = writer.resolution() / 72.0;
+        painter.scale(scale, scale);
+        const QRectF page(QPointF(0, 0), QSizeF(writer.width() / scale, writer.height() / scale));
+
+        QFont title = painter.font();
+        title.setPointSizeF(16);
+        title.setBold(true);
+        QFont body = painter.font();
+        body.setPointSizeF(9.5);
+
+        double y = page.top();
+        painter.setFont(title);
+        painter.drawText(QRectF(page.left(), y, page.width(), 30), Qt::AlignLeft | Qt::AlignTop,
+            u"Particle size distribution"_s);
+        y += 28;
+
+        painter.setFont(body);
+        const QString header = u"Image: "_s + QString::fromStdString(measurement.context.imageName)
+            + u"\nDate: "_s + date + u"\nProgram: QELSample "_s
+            + QString::fromStdString(programVersion());
+        const double headerHeight = textHeight(painter, page.width(), header);
+        painter.drawText(QRectF(page.left(), y, page.width(), headerHeight),
+            Qt::AlignLeft | Qt::TextWordWrap, header);
+        y += headerHeight + 10;
+
+        const double chartHeight = page.width() * 0.62;
+        paintSizeChart(
+            painter, QRectF(page.left(), y, page.width(), chartHeight), &measurement, &curves);
+        y += chartHeight + 12;
+
+        for (const QString& line : statisticsLines(measurement)) {
+            const double height = textHeight(painter, page.width(), line);
+            painter.drawText(QRectF(page.left(), y, page.width(), height),
+                Qt::AlignLeft | Qt::TextWordWrap, line);
+            y += height + 4;
+        }
+    }
+    return bytes;
+}
+
+QString saveExport(const QString& path, const QByteArray& bytes)
+{
+    std::string detail;
+    const BmpError result = writeFileSafely(path.toStdString(),
+        std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+        detail);
+    if (result == BmpError::Success)
+        return {};
+    return u"\""_s + path + u"\" could not be written: "_s + QString::fromStdString(detail);
+}
+
+} // namespace qel
