@@ -58,10 +58,9 @@ QByteArray pdfReport(
         writer.setCreator(u"QELSample "_s + QString::fromStdString(programVersion()));
 
         QPainter painter(&writer);
-        // Work in points (1/72 inch) so that the font sizes read as on paper.
-        const double scale = writer.resolution() / 72.0;
-        painter.scale(scale, scale);
-        const QRectF page(QPointF(0, 0), QSizeF(writer.width() / scale, writer.height() / scale));
+        // The painter works in the writer's dots; fonts are sized in points all the same.
+        const double point = writer.resolution() / 72.0;
+        const QRectF page(0, 0, writer.width(), writer.height());
 
         QFont title = painter.font();
         title.setPointSizeF(16);
@@ -71,9 +70,11 @@ QByteArray pdfReport(
 
         double y = page.top();
         painter.setFont(title);
-        painter.drawText(QRectF(page.left(), y, page.width(), 30), Qt::AlignLeft | Qt::AlignTop,
-            u"Particle size distribution"_s);
-        y += 28;
+        const QString heading = u"Particle size distribution"_s;
+        const double headingHeight = textHeight(painter, page.width(), heading);
+        painter.drawText(QRectF(page.left(), y, page.width(), headingHeight),
+            Qt::AlignLeft | Qt::AlignTop, heading);
+        y += headingHeight + 6 * point;
 
         painter.setFont(body);
         const QString header = u"Image: "_s + QString::fromStdString(measurement.context.imageName)
@@ -82,18 +83,18 @@ QByteArray pdfReport(
         const double headerHeight = textHeight(painter, page.width(), header);
         painter.drawText(QRectF(page.left(), y, page.width(), headerHeight),
             Qt::AlignLeft | Qt::TextWordWrap, header);
-        y += headerHeight + 10;
+        y += headerHeight + 10 * point;
 
         const double chartHeight = page.width() * 0.62;
         paintSizeChart(
             painter, QRectF(page.left(), y, page.width(), chartHeight), &measurement, &curves);
-        y += chartHeight + 12;
+        y += chartHeight + 12 * point;
 
         for (const QString& line : statisticsLines(measurement)) {
             const double height = textHeight(painter, page.width(), line);
             painter.drawText(QRectF(page.left(), y, page.width(), height),
                 Qt::AlignLeft | Qt::TextWordWrap, line);
-            y += height + 4;
+            y += height + 4 * point;
         }
     }
     return bytes;
