@@ -160,6 +160,7 @@ frmMain::frmMain(Components components, Surroundings surroundings, QWidget* pare
     setTabOrderOfControls();
     connectCommands();
     connectSizeWindow();
+    connectAutomaticThreshold();
 
     QelROI1.setOwnerWindow(this);
     if (!m_surroundings.messages)

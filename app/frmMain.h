@@ -112,6 +112,7 @@ private:
     void setTabOrderOfControls();
     void connectCommands();
     void connectSizeWindow();
+    void connectAutomaticThreshold();
 
     Components m_components;
     Surroundings m_surroundings;
