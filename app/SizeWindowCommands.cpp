@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/SizeWindowLink.h"
+#include "imaging/widgets/DisplayPicture.h"
 #include "imaging/widgets/DisplayWidget.h"
 
 #include <QMenu>
@@ -28,8 +29,11 @@ void popUp(QMenu* menu, QWidget* owner, QPoint at)
 
 void frmMain::connectSizeWindow()
 {
+    SizeWindowLink::Sources sources;
+    sources.configurationFile = [this] { return strVideoConfFile; };
+    sources.originalPicture = [this] { return pictureOf(QelImageOrg.data()); };
     m_sizeWindow = new SizeWindowLink(
-        *this, dynamic_cast<DisplayWidget*>(ui.QelDisplayEx1), [this] { return strVideoConfFile; });
+        *this, dynamic_cast<DisplayWidget*>(ui.QelDisplayEx1), std::move(sources));
     SizeWindowLink* link = m_sizeWindow;
 
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);

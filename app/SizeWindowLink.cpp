@@ -2,8 +2,12 @@
 
 #include "imaging/widgets/DisplayWidget.h"
 #include "measurement/AreaClasses.h"
+#include "sizewindow/CalibrationDialog.h"
 #include "sizewindow/SizeChart.h"
 #include "sizewindow/SizeWindow.h"
+
+#include <QDate>
+#include <QFileDialog>
 
 #include <algorithm>
 
@@ -47,13 +51,16 @@ MeasurementSettings measurementSettingsOf(
     return settings;
 }
 
-SizeWindowLink::SizeWindowLink(
-    QWidget& mainWindow, DisplayWidget* display, std::function<QString()> configurationFile)
+SizeWindowLink::SizeWindowLink(QWidget& mainWindow, DisplayWidget* display, Sources sources)
     : QObject(&mainWindow)
     , m_mainWindow(mainWindow)
     , m_display(display)
-    , m_configurationFile(std::move(configurationFile))
+    , m_sources(std::move(sources))
 {
+    m_chooseCalibrationFile = [this] {
+        return QFileDialog::getOpenFileName(m_window, QStringLiteral("Use Calibration File"),
+            QString(), QStringLiteral("Calibration files (*.ini);;All files (*)"));
+    };
     if (m_display) {
         connect(m_display, &DisplayWidget::imagePixelClicked, this, [this](QPoint pixel) {
             if (m_window && m_window->isVisible())
@@ -68,6 +75,9 @@ void SizeWindowLink::open()
         m_window = new SizeWindow(&m_mainWindow);
         connect(m_window, &SizeWindow::selectedParticlesChanged, this,
             &SizeWindowLink::highlightSelection);
+        connect(m_window, &SizeWindow::calibrateRequested, this, &SizeWindowLink::calibrate);
+        connect(m_window, &SizeWindow::useCalibrationFileRequested, this,
+            &SizeWindowLink::chooseCalibrationFile);
     }
     showScale();
     m_window->open();
@@ -97,6 +107,10 @@ void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& i
     } catch (...) {
     }
     context.settings = measurementSettingsOf(inputs, processArea);
+    try {
+        context.greyLevels = greyHistogramOf(original.data());
+    } catch (...) {
+    }
     context.classes = classCountsOf(inputs, *m_found);
     ScaleInForce scale = scaleInForce();
     context.scale = scale.scale;
@@ -137,7 +151,49 @@ void SizeWindowLink::imageReplaced(const std::string& name)
 
 ScaleInForce SizeWindowLink::scaleInForce() const
 {
-    return readScaleInForce(m_configurationFile().toStdString(), m_calibrationFile);
+    return readScaleInForce(m_sources.configurationFile().toStdString(), m_calibrationFile);
+}
+
+void SizeWindowLink::calibrate()
+{
+    if (!m_window)
+        return;
+    CalibrationDialog dialog(m_sources.originalPicture(), m_sources.configurationFile(),
+        QDate::currentDate().toString(Qt::ISODate), m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.writtenFile() != m_sources.configurationFile())
+        m_calibrationFile = dialog.writtenFile().toStdString();
+    showScale();
+    rescaleShown();
+}
+
+void SizeWindowLink::chooseCalibrationFile()
+{
+    const QString path = m_chooseCalibrationFile();
+    if (!path.isEmpty())
+        useCalibrationFile(path);
+}
+
+void SizeWindowLink::useCalibrationFile(const QString& path)
+{
+    m_calibrationFile = path.toStdString();
+    showScale();
+    rescaleShown();
+}
+
+void SizeWindowLink::rescaleShown()
+{
+    if (!m_window || !m_window->measurement())
+        return;
+    const SizeMeasurement& shown = *m_window->measurement();
+    MeasurementContext context = shown.context;
+    const ScaleInForce inForce = scaleInForce();
+    context.scale = inForce.scale;
+    context.scaleSource = inForce.source;
+    context.scaleProblem = inForce.problem;
+    m_window->showMeasurement(
+        std::make_shared<const SizeMeasurement>(measureSizes(std::move(context), shown.kept)));
 }
 
 void SizeWindowLink::showScale()

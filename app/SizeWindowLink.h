@@ -8,6 +8,7 @@
 #include "sizewindow/ScaleInForce.h"
 #include "sizewindow/SizeMeasurement.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -31,11 +32,17 @@ class SizeWindow;
 class SizeWindowLink final : public QObject {
     Q_OBJECT
 public:
+    // What the link reads from the main window when it needs it.
+    struct Sources {
+        // The video configuration file in force (empty: none), which holds the scale.
+        std::function<QString()> configurationFile;
+        // The original image as a picture, for drawing a calibration line on.
+        std::function<QImage()> originalPicture;
+    };
+
     // `mainWindow` owns the link and the window; `display` may be null (a display without the
-    // highlight); `configurationFile` names the video configuration file in force (empty:
-    // none), which holds the scale.
-    SizeWindowLink(
-        QWidget& mainWindow, DisplayWidget* display, std::function<QString()> configurationFile);
+    // highlight).
+    SizeWindowLink(QWidget& mainWindow, DisplayWidget* display, Sources sources);
 
     // Shows the window (made on first use) and raises it.
     void open();
@@ -54,10 +61,26 @@ public:
 
     ScaleInForce scaleInForce() const;
 
+    // "Calibrate…": runs the calibration dialog on the original image; a saved calibration is
+    // in force at once (from the calibration file, when one was named) and the shown
+    // distribution is computed again with it.
+    void calibrate();
+    // "Use calibration file…": the scale is read from the file chosen from now on.
+    void chooseCalibrationFile();
+    // Asks for a calibration file to read; empty when cancelled.
+    using OpenPathChooser = std::function<QString()>;
+    void setCalibrationFileChooser(OpenPathChooser chooser)
+    {
+        m_chooseCalibrationFile = std::move(chooser);
+    }
+    // Uses `path` (empty: none) as the calibration file.
+    void useCalibrationFile(const QString& path);
+
 private:
     void showPending();
     void showScale();
     void highlightSelection();
+    void rescaleShown();
 
     QWidget& m_mainWindow;
     DisplayWidget* m_display = nullptr;
@@ -67,7 +90,8 @@ private:
     std::optional<MeasurementContext> m_pendingContext;
     KeptParticles m_pending;
     std::string m_imageName = "unnamed image";
-    std::function<QString()> m_configurationFile;
+    Sources m_sources;
+    OpenPathChooser m_chooseCalibrationFile;
     std::string m_calibrationFile;
 };
 

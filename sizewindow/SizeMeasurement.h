@@ -5,6 +5,7 @@
 #include "measurement/ParticleMeasures.h"
 #include "measurement/SizeDistribution.h"
 #include "sizewindow/KeptParticles.h"
+#include "sizewindow/OtsuThreshold.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,7 @@ struct MeasurementContext {
     std::optional<Calibration> scale; // the scale in force; nothing: sizes in pixels
     std::string scaleSource; // where the scale comes from (a file), for the operator
     std::string scaleProblem; // why a configured scale could not be used, or empty
+    std::optional<GreyHistogram> greyLevels; // of the original image, when it is grey
 };
 
 // The sizes of one Execute's kept particles: each one's measures (in numbering order, one per

@@ -1,6 +1,7 @@
 #include "sizewindow/SizeWindow.h"
 
 #include "measurement/MeasurementJson.h"
+#include "sizewindow/GreyHistogramWidget.h"
 #include "sizewindow/ParticleTableModel.h"
 #include "sizewindow/SizeChartWidget.h"
 #include "sizewindow/SizeExports.h"
@@ -55,13 +56,19 @@ SizeWindow::SizeWindow(QWidget* parent)
     auto* splitter = new QSplitter(Qt::Vertical, this);
     auto* upper = new QSplitter(Qt::Horizontal, splitter);
     m_chart = new SizeChartWidget(upper);
-    m_statistics = new QLabel(upper);
+    auto* side = new QWidget(upper);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_statistics = new QLabel(side);
     m_statistics->setWordWrap(true);
     m_statistics->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_statistics->setMinimumWidth(fontMetrics().averageCharWidth() * 20);
+    m_greyLevels = new GreyHistogramWidget(side);
+    sideLayout->addWidget(m_statistics, 1);
+    sideLayout->addWidget(m_greyLevels);
     upper->addWidget(m_chart);
-    upper->addWidget(m_statistics);
+    upper->addWidget(side);
     upper->setStretchFactor(0, 3);
     upper->setStretchFactor(1, 1);
 
@@ -108,6 +115,10 @@ void SizeWindow::createMenus()
     m_exports.push_back(file->addAction(u"&Report (PDF)…"_s, this, &SizeWindow::exportPdfReport));
     file->addSeparator();
     file->addAction(u"C&lose"_s, QKeySequence::Close, this, &QWidget::close);
+    QMenu* calibration = bar->addMenu(u"&Calibration"_s);
+    calibration->addAction(u"&Calibrate…"_s, this, [this] { Q_EMIT calibrateRequested(); });
+    calibration->addAction(
+        u"&Use Calibration File…"_s, this, [this] { Q_EMIT useCalibrationFileRequested(); });
 }
 
 void SizeWindow::open()
@@ -140,6 +151,8 @@ void SizeWindow::showMeasurement(std::shared_ptr<const SizeMeasurement> measurem
     for (const QString& line : statisticsLines(*m_measurement))
         lines.push_back(line);
     m_statistics->setText(lines.join(u"\n\n"_s));
+    m_greyLevels->setHistogram(
+        m_measurement->context.greyLevels, m_measurement->context.settings.threshold);
     for (QAction* action : m_exports)
         action->setEnabled(true);
     m_table->resizeColumnsToContents();
@@ -153,6 +166,7 @@ void SizeWindow::showNoMeasurement()
     m_chart->setMeasurement(nullptr, nullptr);
     m_model->setMeasurement(nullptr);
     m_statistics->setText(u"No measurement"_s);
+    m_greyLevels->setHistogram(std::nullopt, 0);
     for (QAction* action : m_exports)
         action->setEnabled(false);
     Q_EMIT selectedParticlesChanged();

@@ -18,6 +18,7 @@ class QTableView;
 
 namespace qel {
 
+class GreyHistogramWidget;
 class ParticleTableModel;
 class SizeChartWidget;
 
@@ -69,9 +70,13 @@ public:
     QTableView* table() const { return m_table; }
     QLabel* statistics() const { return m_statistics; }
     QLabel* scaleInForce() const { return m_scaleInForce; }
+    GreyHistogramWidget* greyLevels() const { return m_greyLevels; }
 
 Q_SIGNALS:
     void selectedParticlesChanged();
+    // The Calibration menu's entries, for whoever knows the image and the files.
+    void calibrateRequested();
+    void useCalibrationFileRequested();
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -90,6 +95,7 @@ private:
     QLabel* m_scaleInForce = nullptr;
     SizeChartWidget* m_chart = nullptr;
     QLabel* m_statistics = nullptr;
+    GreyHistogramWidget* m_greyLevels = nullptr;
     QTableView* m_table = nullptr;
     ParticleTableModel* m_model = nullptr;
     QSortFilterProxyModel* m_sorted = nullptr;
