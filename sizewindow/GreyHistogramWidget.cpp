@@ -56,7 +56,7 @@ void GreyHistogramWidget::paintEvent(QPaintEvent*)
         return;
     }
     painter.drawText(QRectF(2, 0, width() - 4, line), Qt::AlignLeft | Qt::AlignTop,
-        u"Grey levels of the original"_s);
+        u"Grey levels"_s);
 
     // Square-root heights, so that a small particle population stays visible beside a large
     // background peak.

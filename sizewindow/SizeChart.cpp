@@ -164,20 +164,29 @@ void paintDMarks(QPainter& painter, const ChartLayout& layout,
 
 void paintLegend(QPainter& painter, const QRectF& line, const QFontMetricsF& metrics)
 {
-    const struct {
+    struct Entry {
         QRgb colour;
         bool bar;
-        QString text;
-    } entries[] = {
-        {chartColours::countBars, true, u"count per class"_s},
-        {chartColours::volumeBars, true, u"volume per class"_s},
-        {chartColours::numberCurve, false, u"Q0 (number)"_s},
-        {chartColours::volumeCurve, false, u"Q3 (volume)"_s},
+        QString text; // in full
+        QString brief; // when the full texts do not fit
     };
-    double x = line.left();
+    const Entry entries[] = {
+        {chartColours::countBars, true, u"count per class"_s, u"count"_s},
+        {chartColours::volumeBars, true, u"volume per class"_s, u"volume"_s},
+        {chartColours::numberCurve, false, u"Q0 (number)"_s, u"Q0"_s},
+        {chartColours::volumeCurve, false, u"Q3 (volume)"_s, u"Q3"_s},
+    };
     const double box = metrics.ascent() * 0.8;
+    const double gap = metrics.averageCharWidth() * 0.5;
+    const double spacing = metrics.averageCharWidth() * 2;
+    double fullWidth = 0;
+    for (const Entry& entry : entries)
+        fullWidth += box + gap + metrics.horizontalAdvance(entry.text) + spacing;
+    const bool brief = fullWidth - spacing > line.width();
+
+    double x = line.left();
     const double middle = line.top() + line.height() / 2;
-    for (const auto& entry : entries) {
+    for (const Entry& entry : entries) {
         if (entry.bar) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor::fromRgb(entry.colour));
@@ -186,10 +195,11 @@ void paintLegend(QPainter& painter, const QRectF& line, const QFontMetricsF& met
             painter.setPen(QPen(QColor::fromRgb(entry.colour), std::max(2.0, box / 4)));
             painter.drawLine(QPointF(x, middle), QPointF(x + box, middle));
         }
-        x += box + metrics.averageCharWidth() * 0.5;
+        x += box + gap;
+        const QString& text = brief ? entry.brief : entry.text;
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(x, middle + metrics.ascent() / 2 - 1), entry.text);
-        x += metrics.horizontalAdvance(entry.text) + metrics.averageCharWidth() * 2;
+        painter.drawText(QPointF(x, middle + metrics.ascent() / 2 - 1), text);
+        x += metrics.horizontalAdvance(text) + spacing;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
@@ -59,18 +60,20 @@ SizeWindow::SizeWindow(QWidget* parent)
     auto* side = new QWidget(upper);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
-    m_statistics = new QLabel(side);
-    m_statistics->setWordWrap(true);
-    m_statistics->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Read-only text that wraps and scrolls, so that every line stays reachable however small
+    // the window.
+    m_statistics = new QPlainTextEdit(side);
+    m_statistics->setReadOnly(true);
+    m_statistics->setFrameShape(QFrame::NoFrame);
     m_statistics->setMinimumWidth(fontMetrics().averageCharWidth() * 20);
     m_greyLevels = new GreyHistogramWidget(side);
     sideLayout->addWidget(m_statistics, 1);
     sideLayout->addWidget(m_greyLevels);
     upper->addWidget(m_chart);
     upper->addWidget(side);
-    upper->setStretchFactor(0, 3);
-    upper->setStretchFactor(1, 1);
+    upper->setStretchFactor(0, 5);
+    upper->setStretchFactor(1, 3);
+    upper->setSizes({500, 300});
 
     m_model = new ParticleTableModel(this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -95,7 +98,7 @@ SizeWindow::SizeWindow(QWidget* parent)
     splitter->setStretchFactor(1, 2);
     layout->addWidget(splitter, 1);
 
-    resize(fontMetrics().height() * 48, fontMetrics().height() * 38);
+    resize(fontMetrics().height() * 58, fontMetrics().height() * 44);
     showNoMeasurement();
 }
 
@@ -150,7 +153,7 @@ void SizeWindow::showMeasurement(std::shared_ptr<const SizeMeasurement> measurem
     QStringList lines;
     for (const QString& line : statisticsLines(*m_measurement))
         lines.push_back(line);
-    m_statistics->setText(lines.join(u"\n\n"_s));
+    m_statistics->setPlainText(lines.join(u"\n\n"_s));
     m_greyLevels->setHistogram(
         m_measurement->context.greyLevels, m_measurement->context.settings.threshold);
     for (QAction* action : m_exports)
@@ -165,11 +168,16 @@ void SizeWindow::showNoMeasurement()
     m_curves.reset();
     m_chart->setMeasurement(nullptr, nullptr);
     m_model->setMeasurement(nullptr);
-    m_statistics->setText(u"No measurement"_s);
+    m_statistics->setPlainText(u"No measurement"_s);
     m_greyLevels->setHistogram(std::nullopt, 0);
     for (QAction* action : m_exports)
         action->setEnabled(false);
     Q_EMIT selectedParticlesChanged();
+}
+
+QString SizeWindow::statisticsText() const
+{
+    return m_statistics->toPlainText();
 }
 
 void SizeWindow::showScaleInForce(const QString& text)

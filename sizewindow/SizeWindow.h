@@ -13,6 +13,7 @@
 
 class QAction;
 class QLabel;
+class QPlainTextEdit;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -68,7 +69,7 @@ public:
     // The parts, for the tests and the wiring.
     SizeChartWidget* chart() const { return m_chart; }
     QTableView* table() const { return m_table; }
-    QLabel* statistics() const { return m_statistics; }
+    QString statisticsText() const;
     QLabel* scaleInForce() const { return m_scaleInForce; }
     GreyHistogramWidget* greyLevels() const { return m_greyLevels; }
 
@@ -94,7 +95,7 @@ private:
 
     QLabel* m_scaleInForce = nullptr;
     SizeChartWidget* m_chart = nullptr;
-    QLabel* m_statistics = nullptr;
+    QPlainTextEdit* m_statistics = nullptr;
     GreyHistogramWidget* m_greyLevels = nullptr;
     QTableView* m_table = nullptr;
     ParticleTableModel* m_model = nullptr;

@@ -17,7 +17,7 @@ class SizeWindowFollows : public ::testing::Test {
 protected:
     void SetUp() override { station.window->sizeWindow().open(); }
     const SizeMeasurement* shown() const { return station.sizeWindow()->measurement(); }
-    QString statistics() const { return station.sizeWindow()->statistics()->text(); }
+    QString statistics() const { return station.sizeWindow()->statisticsText(); }
 
     RealWorkstation station;
 };
