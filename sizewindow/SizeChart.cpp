@@ -376,7 +376,10 @@ std::vector<QString> statisticsLines(const SizeMeasurement& measurement)
     const QString unit = unitText(measurement);
     std::vector<QString> lines;
     lines.push_back(u"Particles: "_s + QString::number(measurement.kept.size()));
-    lines.push_back(u"Scale: "_s + scaleText(measurement.context.scale));
+    QString scale = u"Scale: "_s + scaleText(measurement.context.scale);
+    if (!measurement.context.scaleProblem.empty())
+        scale += u"; "_s + QString::fromStdString(measurement.context.scaleProblem);
+    lines.push_back(scale);
     const NumberStatistics& number = distribution.number;
     lines.push_back(u"Number based (Q0), "_s + unit + u": D10 "_s + statisticText(number.d10)
         + u", D50 "_s + statisticText(number.d50) + u", D90 "_s + statisticText(number.d90)

@@ -181,6 +181,8 @@ TEST_F(CalibrationFromTheWindow, UseCalibrationFileTakesItsScaleAndShowsItsMista
     station.window->cmdExecute_Click();
     ASSERT_NE(shown(), nullptr);
     EXPECT_FALSE(shown()->context.scale);
+    // The reason is shown with the sizes too.
+    EXPECT_TRUE(station.sizeWindow()->statisticsText().contains(u"line 2"_s));
 }
 
 TEST_F(CalibrationFromTheWindow, TheGreyLevelsAreShownWithTheThresholdMarked)
