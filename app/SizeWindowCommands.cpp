@@ -3,6 +3,7 @@
 #include "app/SizeWindowLink.h"
 #include "imaging/widgets/DisplayPicture.h"
 #include "imaging/widgets/DisplayWidget.h"
+#include "sizewindow/DisplayAnnotations.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -32,6 +33,7 @@ void frmMain::connectSizeWindow()
     SizeWindowLink::Sources sources;
     sources.configurationFile = [this] { return strVideoConfFile; };
     sources.originalPicture = [this] { return pictureOf(QelImageOrg.data()); };
+    sources.imageSize = [this] { return QSize(QelImageOrg.Width(), QelImageOrg.Height()); };
     m_sizeWindow = new SizeWindowLink(
         *this, dynamic_cast<DisplayWidget*>(ui.QelDisplayEx1), std::move(sources));
     SizeWindowLink* link = m_sizeWindow;
@@ -46,6 +48,16 @@ void frmMain::connectSizeWindow()
     connect(display, &QWidget::customContextMenuRequested, this, [display, link](QPoint at) {
         auto* menu = new QMenu(display);
         menu->addAction(sizeDistributionCaption, link, &SizeWindowLink::open);
+        if (DisplayAnnotations* annotations = link->annotations()) {
+            menu->addSeparator();
+            QAction* numbers = menu->addAction(
+                u"Particle numbers"_s, link, &SizeWindowLink::showParticleNumbers);
+            numbers->setCheckable(true);
+            numbers->setChecked(annotations->numbersShown());
+            QAction* bar = menu->addAction(u"Scale bar"_s, link, &SizeWindowLink::showScaleBar);
+            bar->setCheckable(true);
+            bar->setChecked(annotations->scaleBarShown());
+        }
         popUp(menu, display, at);
     });
     ResultTextBox* result = ui.txtResult;

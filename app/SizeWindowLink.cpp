@@ -3,6 +3,7 @@
 #include "imaging/widgets/DisplayWidget.h"
 #include "measurement/AreaClasses.h"
 #include "sizewindow/CalibrationDialog.h"
+#include "sizewindow/DisplayAnnotations.h"
 #include "sizewindow/SizeChart.h"
 #include "sizewindow/SizeWindow.h"
 
@@ -57,6 +58,12 @@ SizeWindowLink::SizeWindowLink(QWidget& mainWindow, DisplayWidget* display, Sour
     , m_display(display)
     , m_sources(std::move(sources))
 {
+    if (m_display) {
+        DisplayAnnotations::Placement placement;
+        placement.imageArea = [display = m_display] { return display->imageArea(); };
+        placement.imageSize = m_sources.imageSize;
+        m_annotations = new DisplayAnnotations(*m_display, std::move(placement));
+    }
     m_chooseCalibrationFile = [this] {
         return QFileDialog::getOpenFileName(m_window, QStringLiteral("Use Calibration File"),
             QString(), QStringLiteral("Calibration files (*.ini);;All files (*)"));
@@ -84,19 +91,28 @@ void SizeWindowLink::open()
     showPending();
 }
 
+bool SizeWindowLink::wantsParticles() const
+{
+    return m_window || (m_annotations && m_annotations->numbersShown());
+}
+
 void SizeWindowLink::particlesFound(const QelBlobResults& results)
 {
-    if (m_window)
+    if (wantsParticles())
         m_found = copyKeptParticles(results);
 }
 
 void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
     const QelRect& processArea, const QelImage& original)
 {
-    if (!m_window)
-        return;
     if (end != MeasurementEnd::Reported || !m_found) {
         measurementCleared();
+        return;
+    }
+    if (m_annotations)
+        m_annotations->setParticles(*m_found); // shares the copy
+    if (!m_window) {
+        m_found.reset();
         return;
     }
     MeasurementContext context;
@@ -139,8 +155,28 @@ void SizeWindowLink::measurementCleared()
     m_found.reset();
     m_pendingContext.reset();
     m_pending = KeptParticles();
+    if (m_annotations)
+        m_annotations->setParticles(std::nullopt);
     if (m_window)
         m_window->showNoMeasurement();
+}
+
+void SizeWindowLink::showParticleNumbers(bool on)
+{
+    if (m_annotations)
+        m_annotations->showNumbers(on);
+}
+
+void SizeWindowLink::showScaleBar(bool on)
+{
+    if (!m_annotations)
+        return;
+    if (on) {
+        const ScaleInForce inForce = scaleInForce();
+        m_annotations->setScale(
+            inForce.scale ? std::optional(inForce.scale->micrometresPerPixel) : std::nullopt);
+    }
+    m_annotations->showScaleBar(on);
 }
 
 void SizeWindowLink::imageReplaced(const std::string& name)
@@ -198,9 +234,12 @@ void SizeWindowLink::rescaleShown()
 
 void SizeWindowLink::showScale()
 {
+    const ScaleInForce inForce = scaleInForce();
+    if (m_annotations)
+        m_annotations->setScale(
+            inForce.scale ? std::optional(inForce.scale->micrometresPerPixel) : std::nullopt);
     if (!m_window)
         return;
-    const ScaleInForce inForce = scaleInForce();
     QString text = scaleText(inForce.scale);
     if (!inForce.source.empty() && inForce.scale)
         text += QStringLiteral(" from ") + QString::fromStdString(inForce.source);

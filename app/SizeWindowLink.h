@@ -18,6 +18,7 @@
 
 namespace qel {
 
+class DisplayAnnotations;
 class DisplayWidget;
 class SizeWindow;
 
@@ -38,6 +39,8 @@ public:
         std::function<QString()> configurationFile;
         // The original image as a picture, for drawing a calibration line on.
         std::function<QImage()> originalPicture;
+        // The size of the image shown (the original's; the binary one has the same).
+        std::function<QSize()> imageSize;
     };
 
     // `mainWindow` owns the link and the window; `display` may be null (a display without the
@@ -48,6 +51,12 @@ public:
     void open();
     // Null until first opened.
     SizeWindow* window() const { return m_window; }
+
+    // The display's annotations, both off by default: the number of each kept particle of the
+    // last Execute beside it, and a scale bar in the scale in force.
+    void showParticleNumbers(bool on);
+    void showScaleBar(bool on);
+    DisplayAnnotations* annotations() const { return m_annotations; }
 
     // The Execute's side: the collection while it exists, then how the run ended.
     void particlesFound(const QelBlobResults& results);
@@ -77,6 +86,7 @@ public:
     void useCalibrationFile(const QString& path);
 
 private:
+    bool wantsParticles() const;
     void showPending();
     void showScale();
     void highlightSelection();
@@ -85,6 +95,7 @@ private:
     QWidget& m_mainWindow;
     DisplayWidget* m_display = nullptr;
     SizeWindow* m_window = nullptr;
+    DisplayAnnotations* m_annotations = nullptr; // a child of the display; null without one
     std::optional<KeptParticles> m_found; // of the Execute under way
     // The last reported Execute, not yet measured (the window was hidden).
     std::optional<MeasurementContext> m_pendingContext;

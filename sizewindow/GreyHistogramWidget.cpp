@@ -55,8 +55,8 @@ void GreyHistogramWidget::paintEvent(QPaintEvent*)
         painter.drawText(rect(), Qt::AlignCenter, u"No grey levels"_s);
         return;
     }
-    painter.drawText(QRectF(2, 0, width() - 4, line), Qt::AlignLeft | Qt::AlignTop,
-        u"Grey levels"_s);
+    painter.drawText(
+        QRectF(2, 0, width() - 4, line), Qt::AlignLeft | Qt::AlignTop, u"Grey levels"_s);
 
     // Square-root heights, so that a small particle population stays visible beside a large
     // background peak.
