@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
+
+#include <algorithm>
+#include <vector>
 
 namespace qel {
 
@@ -42,6 +44,7 @@ void DisplayAnnotations::showScaleBar(bool on)
 void DisplayAnnotations::setParticles(std::optional<KeptParticles> particles)
 {
     m_particles = std::move(particles);
+    m_numbersLayer = QImage();
     update();
 }
 
@@ -51,15 +54,33 @@ void DisplayAnnotations::setScale(std::optional<double> micrometresPerPixel)
     update();
 }
 
+namespace {
+
+// Image points to widget points for one placement, worked out once.
+struct ImageToWidget {
+    double left = 0, top = 0, xScale = 0, yScale = 0;
+
+    ImageToWidget(const QRect& area, const QSize& image, double ratio)
+    {
+        if (area.isEmpty() || image.isEmpty())
+            return;
+        left = area.left() / ratio;
+        top = area.top() / ratio;
+        xScale = area.width() / ratio / image.width();
+        yScale = area.height() / ratio / image.height();
+    }
+    QPointF operator()(double x, double y) const
+    {
+        return QPointF(left + x * xScale, top + y * yScale);
+    }
+};
+
+} // namespace
+
 QPointF DisplayAnnotations::widgetPointOf(double x, double y) const
 {
-    const QRect area = m_placement.imageArea();
-    const QSize size = m_placement.imageSize();
-    if (area.isEmpty() || size.isEmpty())
-        return {};
-    const double ratio = devicePixelRatioF();
-    return QPointF((area.left() + x * area.width() / size.width()) / ratio,
-        (area.top() + y * area.height() / size.height()) / ratio);
+    return ImageToWidget(m_placement.imageArea(), m_placement.imageSize(), devicePixelRatioF())(
+        x, y);
 }
 
 std::optional<ScaleBar> DisplayAnnotations::scaleBar() const
@@ -74,7 +95,6 @@ void DisplayAnnotations::paintEvent(QPaintEvent*)
 {
     try {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         if (m_numbers)
             paintNumbers(painter);
         if (m_scaleBar)
@@ -88,18 +108,79 @@ void DisplayAnnotations::paintNumbers(QPainter& painter) const
 {
     if (!m_particles)
         return;
-    // Text with a halo, readable on black, white and the blue of the particles alike.
-    QPainterPath text;
+    // The numbers are laid out once for a placement and kept as a picture: a repaint then
+    // only copies it.
+    const NumbersKey key {m_particles->store.get(), m_placement.imageArea(),
+        m_placement.imageSize(), size(), devicePixelRatioF(), painter.font()};
+    if (m_numbersLayer.isNull() || !(key == m_numbersKey)) {
+        m_numbersLayer = QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        m_numbersLayer.setDevicePixelRatio(key.ratio);
+        m_numbersLayer.fill(Qt::transparent);
+        QPainter layer(&m_numbersLayer);
+        layer.setFont(painter.font());
+        layOutNumbers(layer);
+        m_numbersKey = key;
+    }
+    painter.drawImage(QPointF(0, 0), m_numbersLayer);
+}
+
+void DisplayAnnotations::layOutNumbers(QPainter& painter) const
+{
     const QFontMetricsF metrics(painter.font());
+    const double lineHeight = metrics.height();
+    // A number that would cover another one cannot be read: it is left out. The cells of a
+    // coarse grid over the widget record where numbers are.
+    const double cell = std::max(2.0, lineHeight / 2);
+    const int columns = int(width() / cell) + 1;
+    const int rows = int(height() / cell) + 1;
+    std::vector<bool> taken(std::size_t(columns) * std::size_t(rows), false);
+    const QRectF bounds(QPointF(0, 0), QSizeF(size()));
+    const QColor halo = QColor::fromRgb(haloColour);
+    const QColor text = QColor::fromRgb(textColour);
+    const ImageToWidget toWidget(
+        m_placement.imageArea(), m_placement.imageSize(), devicePixelRatioF());
+    auto isTaken = [&](double x, double y) {
+        return taken[std::size_t(int(y / cell)) * std::size_t(columns)
+            + std::size_t(int(x / cell))];
+    };
+
     for (std::size_t i = 0; i < m_particles->size(); ++i) {
         const BlobResult& particle = (*m_particles)[i];
         // Beside the particle's top right corner, so that the particle itself stays visible.
-        const QPointF at = widgetPointOf(particle.right + 1, particle.top);
-        text.addText(
-            at + QPointF(1, metrics.ascent() * 0.5), painter.font(), QString::number(i + 1));
+        const QPointF corner = toWidget(particle.right + 1, particle.top);
+        // Most numbers of a crowded view fall where one is already: they are passed over
+        // before their text is even made.
+        if (!bounds.contains(corner + QPointF(1, -lineHeight / 2))
+            || isTaken(corner.x() + 1, corner.y()))
+            continue;
+        const QString number = QString::number(i + 1);
+        const QRectF box(corner.x() + 1, corner.y() - lineHeight / 2,
+            metrics.horizontalAdvance(number) + 2, lineHeight);
+        if (!bounds.contains(box))
+            continue;
+        const int left = int(box.left() / cell);
+        const int right = int(box.right() / cell);
+        const int top = int(box.top() / cell);
+        const int bottom = int(box.bottom() / cell);
+        bool free = true;
+        for (int row = top; row <= bottom && free; ++row)
+            for (int column = left; column <= right && free; ++column)
+                free = !taken[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+        if (!free)
+            continue;
+        for (int row = top; row <= bottom; ++row)
+            for (int column = left; column <= right; ++column)
+                taken[std::size_t(row) * std::size_t(columns) + std::size_t(column)] = true;
+
+        // Black on a white halo, readable on black, white and blue alike.
+        const QPointF baseline(box.left() + 1, box.top() + metrics.ascent());
+        painter.setPen(halo);
+        for (const QPointF offset : {QPointF(-1, -1), QPointF(0, -1), QPointF(1, -1),
+                 QPointF(-1, 0), QPointF(1, 0), QPointF(-1, 1), QPointF(0, 1), QPointF(1, 1)})
+            painter.drawText(baseline + offset, number);
+        painter.setPen(text);
+        painter.drawText(baseline, number);
     }
-    painter.strokePath(text, QPen(QColor::fromRgb(haloColour), 3));
-    painter.fillPath(text, QColor::fromRgb(textColour));
 }
 
 void DisplayAnnotations::paintScaleBar(QPainter& painter) const

@@ -3,6 +3,8 @@
 #include "sizewindow/KeptParticles.h"
 #include "sizewindow/ScaleBar.h"
 
+#include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -14,7 +16,8 @@ namespace qel {
 
 // Annotations laid over the image display as a transparent child that lets every mouse event
 // through: the number of each kept particle next to it (so that the labelling order can be
-// seen), and a scale bar in the lower left corner. Both are off until switched on; without
+// seen; a number that would cover another, or lie partly outside the view, is left out), and
+// a scale bar in the lower left corner. Both are off until switched on; without
 // them the display looks exactly as before.
 class DisplayAnnotations final : public QWidget {
     Q_OBJECT
@@ -52,6 +55,7 @@ protected:
 
 private:
     void paintNumbers(QPainter& painter) const;
+    void layOutNumbers(QPainter& painter) const;
     void paintScaleBar(QPainter& painter) const;
 
     Placement m_placement;
@@ -59,6 +63,19 @@ private:
     std::optional<double> m_scale;
     bool m_numbers = false;
     bool m_scaleBar = false;
+
+    // The numbers as last laid out, and what they were laid out for.
+    struct NumbersKey {
+        const void* particles = nullptr;
+        QRect imageArea;
+        QSize imageSize;
+        QSize widgetSize;
+        double ratio = 1;
+        QFont font;
+        bool operator==(const NumbersKey&) const = default;
+    };
+    mutable QImage m_numbersLayer;
+    mutable NumbersKey m_numbersKey;
 };
 
 } // namespace qel

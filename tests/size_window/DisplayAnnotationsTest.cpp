@@ -140,3 +140,52 @@ TEST_F(DisplayAnnotationsOnTheWorkstation, TheScaleBarHasItsLengthInTheImagesPix
 
 } // namespace
 } // namespace qel::testing
+
+namespace qel::testing {
+namespace {
+
+// Two particles whose numbers would go in the same place: the second one is left out, so the
+// view shows exactly what it shows for the first alone.
+TEST(DisplayAnnotations, ANumberThatWouldCoverAnotherIsLeftOut)
+{
+    QWidget display;
+    display.resize(400, 200);
+    DisplayAnnotations::Placement placement;
+    placement.imageArea = [] { return QRect(0, 0, 400, 200); };
+    placement.imageSize = [] { return QSize(100, 50); };
+    DisplayAnnotations annotations(display, std::move(placement));
+    annotations.showNumbers(true);
+
+    auto particlesEndingAt = [](int count) {
+        auto store = std::make_shared<BlobResultStore>();
+        for (int i = 0; i < count; ++i) {
+            BlobResult result;
+            result.left = 10 + i;
+            result.right = 20;
+            result.top = 10;
+            result.bottom = 12;
+            store->results.push_back(result);
+        }
+        return KeptParticles {std::move(store)};
+    };
+    auto dark = [&] {
+        const double ratio = annotations.devicePixelRatioF();
+        QImage image(annotations.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        annotations.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 200 && qGray(image.pixel(x, y)) < 80;
+        return count;
+    };
+    annotations.setParticles(particlesEndingAt(1));
+    const int one = dark();
+    ASSERT_GT(one, 3);
+    annotations.setParticles(particlesEndingAt(2));
+    EXPECT_EQ(dark(), one);
+}
+
+} // namespace
+} // namespace qel::testing
