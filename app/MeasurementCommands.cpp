@@ -86,7 +86,7 @@ void frmMain::cmdExecute_Click()
 
 void frmMain::cmdClear_Click()
 {
-    m_sizeWindow->measurementCleared();
+    resumeOnError([&] { m_sizeWindow->measurementCleared(); });
     // Clear runs without resume on error: a failing call ends the command there.
     try {
         QelDisplayEx1.SetImage(QelImageOrg);
