@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "app/SizeWindowLink.h"
+
 #include "support/Guards.h"
 
 #include <QPushButton>
@@ -80,6 +82,7 @@ void frmMain::cmdGrab_Click()
         QelVideo1.Grab(QelImageOrg);
     });
     resumeOnError([&] { QelDisplayEx1.SetImage(QelImageOrg); });
+    resumeOnError([&] { m_sizeWindow->imageReplaced("camera image"); });
 }
 
 // The Unload handler's only work; it never refuses the close.

@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "app/SizeWindowLink.h"
+
 #include "support/Guards.h"
 
 #include <cstdint>
@@ -67,6 +69,7 @@ void frmMain::cmdLoadImage_Click()
         resumeOnError([&] { QelImageOrg.Height(480); });
     }
     resumeOnError([&] { QelDisplayEx1.SetImage(QelImageOrg); });
+    resumeOnError([&] { m_sizeWindow->imageReplaced(path.toStdString()); });
 }
 
 void frmMain::cmdSaveImage_Click()

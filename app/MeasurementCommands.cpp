@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "app/SizeWindowLink.h"
+
 #include "common/Module1.h"
 #include "measurement/MeasurementRun.h"
 #include "support/Guards.h"
@@ -18,9 +20,10 @@ namespace {
 // box and the result box.
 class WindowFrontEnd final : public MeasurementFrontEnd {
 public:
-    WindowFrontEnd(frmMainControls& ui, Operator& messages)
+    WindowFrontEnd(frmMainControls& ui, Operator& messages, SizeWindowLink& sizeWindow)
         : m_ui(ui)
         , m_messages(messages)
+        , m_sizeWindow(sizeWindow)
     {
     }
 
@@ -34,6 +37,10 @@ public:
     {
         m_ui.txtBinLevel->setText(QString::fromStdString(text));
     }
+    void particlesFound(const QelBlobResults& results) override
+    {
+        m_sizeWindow.particlesFound(results);
+    }
     void reportWritten(const std::string& text) override
     {
         m_ui.txtResult->setText(QString::fromStdString(text));
@@ -42,6 +49,7 @@ public:
 private:
     frmMainControls& m_ui;
     Operator& m_messages;
+    SizeWindowLink& m_sizeWindow;
 };
 
 } // namespace
@@ -71,12 +79,14 @@ void frmMain::cmdExecute_Click()
 
     MeasurementComponents components {QelDisplayEx1, QelImageOrg, QelImageBin, QelChangeImage1,
         QelBlob1, QelPerformanceCounter1, m_components.newBlobResults};
-    WindowFrontEnd frontEnd(ui, *m_surroundings.messages);
-    runMeasurement(inputs, *rectProcessArea, components, frontEnd);
+    WindowFrontEnd frontEnd(ui, *m_surroundings.messages, *m_sizeWindow);
+    const MeasurementEnd end = runMeasurement(inputs, *rectProcessArea, components, frontEnd);
+    resumeOnError([&] { m_sizeWindow->executeEnded(end, inputs, *rectProcessArea, QelImageOrg); });
 }
 
 void frmMain::cmdClear_Click()
 {
+    resumeOnError([&] { m_sizeWindow->measurementCleared(); });
     // Clear runs without resume on error: a failing call ends the command there.
     stopAtFirstFailure([&] {
         QelDisplayEx1.SetImage(QelImageOrg);

@@ -146,6 +146,8 @@ frmMain::frmMain(Components components, Surroundings surroundings, QWidget* pare
     createControls();
     setTabOrderOfControls();
     connectCommands();
+    connectSizeWindow();
+    connectAutomaticThreshold();
 
     QelROI1.setOwnerWindow(this);
     if (!m_surroundings.messages)

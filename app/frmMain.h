@@ -23,6 +23,7 @@ namespace qel {
 namespace test {
 class frmMainProbe;
 }
+class SizeWindowLink;
 
 // The controls of the main window, by the names the commands use. All belong to the window
 // through Qt parenting.
@@ -83,6 +84,10 @@ public:
     // The layout rule (the Resize handler), public for the tests.
     void Form_Resize();
 
+    // The "Size Distribution" window beside this one, opened by Ctrl+D and from the menus of
+    // the display and the result box (SizeWindowCommands.cpp).
+    SizeWindowLink& sizeWindow() const { return *m_sizeWindow; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -96,6 +101,8 @@ private:
     void createArrangeButtons();
     void setTabOrderOfControls();
     void connectCommands();
+    void connectSizeWindow();
+    void connectAutomaticThreshold();
 
     // The hosted components, owned by the window for its whole life.
     QelDisplayEx& QelDisplayEx1;
@@ -115,6 +122,7 @@ private:
 
     Components m_components;
     Surroundings m_surroundings;
+    SizeWindowLink* m_sizeWindow = nullptr; // a child of the window
 };
 
 } // namespace qel

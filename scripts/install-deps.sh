@@ -19,7 +19,7 @@ test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev clang-format
-    python3 jq python3-pytest python3-pandas
+    python3 jq python3-pytest python3-pandas poppler-utils
     aravis-tools libaravis-0.8-0 iproute2
 )
 

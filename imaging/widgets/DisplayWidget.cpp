@@ -3,6 +3,7 @@
 #include "imaging/rendering/DisplayGeometry.h"
 #include "imaging/rendering/DisplayView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -25,12 +26,14 @@ void DisplayWidget::DrawColor(std::int32_t color)
 void DisplayWidget::Initialize()
 {
     m_canvas.reset();
+    m_highlight.assign(nullptr);
     contentChanged();
 }
 
 void DisplayWidget::SetImage(const QelImage& image)
 {
     m_canvas.setImage(image);
+    m_highlight.assign(nullptr);
     contentChanged();
 }
 
@@ -49,12 +52,29 @@ void DisplayWidget::DrawObject(std::int32_t, const QelBlobResults& results)
 void DisplayWidget::ClearDrawings()
 {
     m_canvas.clearDrawings();
+    m_highlight.assign(nullptr);
     contentChanged();
 }
 
 QImage DisplayWidget::composedImage() const
 {
-    return m_canvas.composedImage();
+    DisplayDrawings room;
+    return composeAtImageResolution(m_canvas.picture(), shownDrawings(room));
+}
+
+void DisplayWidget::setHighlight(std::shared_ptr<const BlobResultStore> particles)
+{
+    m_highlight.assign(std::move(particles));
+    contentChanged();
+}
+
+const DisplayDrawings& DisplayWidget::shownDrawings(DisplayDrawings& room) const
+{
+    if (m_highlight.Count() == 0)
+        return m_canvas.drawings();
+    room = m_canvas.drawings();
+    room.addParticles(m_highlight, highlightColour);
+    return room;
 }
 
 QRect DisplayWidget::imageArea() const
@@ -79,7 +99,8 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     try {
         const QSize size = viewSize();
         if (m_view.size() != size) {
-            m_view = renderView(m_canvas.picture(), m_canvas.drawings(), size, backgroundColour);
+            DisplayDrawings room;
+            m_view = renderView(m_canvas.picture(), shownDrawings(room), size, backgroundColour);
             m_view.setDevicePixelRatio(devicePixelRatioF());
         }
         QPainter painter(this);
@@ -93,6 +114,24 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
         // again.
         m_view = QImage();
     }
+}
+
+void DisplayWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QRect area = imageArea();
+    if (event->button() != Qt::LeftButton || area.isEmpty()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The image pixel the view pixel under the cursor shows, as the view samples it.
+    const QPointF at = event->position() * devicePixelRatioF();
+    const int column = int(std::floor(at.x()));
+    const int row = int(std::floor(at.y()));
+    if (!area.contains(column, row))
+        return;
+    const int x = int(std::floor((column - area.left() + 0.5) * m_canvas.picture().width() / area.width()));
+    const int y = int(std::floor((row - area.top() + 0.5) * m_canvas.picture().height() / area.height()));
+    Q_EMIT imagePixelClicked(QPoint(x, y));
 }
 
 } // namespace qel

@@ -4,8 +4,11 @@
 #include "imaging/widgets/QelDisplayEx.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QWidget>
+
+#include <memory>
 
 namespace qel {
 
@@ -56,14 +59,29 @@ public:
     // device pixel ratio of 1). Empty when no image is shown or the widget has no area.
     QRect imageArea() const;
 
+    // Particles shown in the highlight colour over the drawings (the size window's selection),
+    // until the next SetImage, ClearDrawings or Initialize: they belong to the drawings they
+    // pick out. Null or empty: no highlight.
+    static constexpr QRgb highlightColour = 0xffe69f00u; // orange, apart from red and blue
+    void setHighlight(std::shared_ptr<const BlobResultStore> particles);
+
+Q_SIGNALS:
+    // A left click on the image, with the image pixel under the cursor.
+    void imagePixelClicked(QPoint pixel);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QSize viewSize() const;
     void contentChanged();
+    // The drawings with the highlight over them: the drawings themselves without a
+    // highlight, else a copy with it made in `room`.
+    const DisplayDrawings& shownDrawings(DisplayDrawings& room) const;
 
     DisplayCanvas m_canvas;
+    QelBlobResults m_highlight;
     QImage m_view; // the picture fitted to viewSize(); null when it must be built again
 };
 

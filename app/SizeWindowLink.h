@@ -1,0 +1,113 @@
+#pragma once
+
+#include "imaging/core/QelBlobResults.h"
+#include "imaging/core/QelImage.h"
+#include "imaging/core/QelRect.h"
+#include "measurement/MeasurementRun.h"
+#include "sizewindow/KeptParticles.h"
+#include "sizewindow/ScaleInForce.h"
+#include "sizewindow/SizeMeasurement.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qel {
+
+class DisplayAnnotations;
+class DisplayWidget;
+class SizeWindow;
+
+// Keeps the "Size Distribution" window in step with the main window's commands: an Execute
+// that reports shows its particles' sizes, an Execute that stops, Clear, Load Image and Grab
+// show "No measurement". The window is made at its first opening; until then an Execute
+// costs nothing more than it did. While the window is hidden the kept particles are only
+// copied, and measured when it is shown again.
+//
+// The window's selection is highlighted on the display (when it is the real one), and a click
+// on a particle of the display selects its row.
+class SizeWindowLink final : public QObject {
+    Q_OBJECT
+public:
+    // What the link reads from the main window when it needs it.
+    struct Sources {
+        // The video configuration file in force (empty: none), which holds the scale.
+        std::function<QString()> configurationFile;
+        // The original image as a picture, for drawing a calibration line on.
+        std::function<QImage()> originalPicture;
+        // The size of the image shown (the original's; the binary one has the same).
+        std::function<QSize()> imageSize;
+    };
+
+    // `mainWindow` owns the link and the window; `display` may be null (a display without the
+    // highlight).
+    SizeWindowLink(QWidget& mainWindow, DisplayWidget* display, Sources sources);
+
+    // Shows the window (made on first use) and raises it.
+    void open();
+    // Null until first opened.
+    SizeWindow* window() const { return m_window; }
+
+    // The display's annotations, both off by default: the number of each kept particle of the
+    // last Execute beside it, and a scale bar in the scale in force.
+    void showParticleNumbers(bool on);
+    void showScaleBar(bool on);
+    DisplayAnnotations* annotations() const { return m_annotations; }
+
+    // The Execute's side: the collection while it exists, then how the run ended.
+    void particlesFound(const QelBlobResults& results);
+    void executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
+        const QelRect& processArea, const QelImage& original);
+    // Clear, Load Image, Grab.
+    void measurementCleared();
+    // A new image in the original buffer, named for the reports (a file's path, or what stands
+    // for a camera image).
+    void imageReplaced(const std::string& name);
+
+    ScaleInForce scaleInForce() const;
+
+    // "Calibrate…": runs the calibration dialog on the original image; a saved calibration is
+    // in force at once (from the calibration file, when one was named) and the shown
+    // distribution is computed again with it.
+    void calibrate();
+    // "Use calibration file…": the scale is read from the file chosen from now on.
+    void chooseCalibrationFile();
+    // Asks for a calibration file to read; empty when cancelled.
+    using OpenPathChooser = std::function<QString()>;
+    void setCalibrationFileChooser(OpenPathChooser chooser)
+    {
+        m_chooseCalibrationFile = std::move(chooser);
+    }
+    // Uses `path` (empty: none) as the calibration file.
+    void useCalibrationFile(const QString& path);
+
+private:
+    bool wantsParticles() const;
+    void showPending();
+    void showScale();
+    void highlightSelection();
+    void rescaleShown();
+
+    QWidget& m_mainWindow;
+    DisplayWidget* m_display = nullptr;
+    SizeWindow* m_window = nullptr;
+    DisplayAnnotations* m_annotations = nullptr; // a child of the display; null without one
+    std::optional<KeptParticles> m_found; // of the Execute under way
+    // The last reported Execute, not yet measured (the window was hidden).
+    std::optional<MeasurementContext> m_pendingContext;
+    KeptParticles m_pending;
+    std::string m_imageName = "unnamed image";
+    Sources m_sources;
+    OpenPathChooser m_chooseCalibrationFile;
+    std::string m_calibrationFile;
+};
+
+// The settings of a run as the JSON document reports them.
+MeasurementSettings measurementSettingsOf(
+    const MeasurementInputs& inputs, const QelRect& processArea);
+
+} // namespace qel

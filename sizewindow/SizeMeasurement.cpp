@@ -1,0 +1,79 @@
+#include "sizewindow/SizeMeasurement.h"
+
+#include "measurement/NumberText.h"
+#include "measurement/ParticleCsv.h"
+#include "measurement/ParticleSizeDistribution.h"
+
+namespace qel {
+
+std::optional<double> SizeMeasurement::micrometresPerPixel() const
+{
+    if (!context.scale)
+        return std::nullopt;
+    return context.scale->micrometresPerPixel;
+}
+
+std::string SizeMeasurement::unit() const
+{
+    return context.scale ? "um" : "px";
+}
+
+SizeMeasurement measureSizes(MeasurementContext context, KeptParticles kept)
+{
+    SizeMeasurement measurement;
+    measurement.context = std::move(context);
+    measurement.kept = std::move(kept);
+    measurement.measures.reserve(measurement.kept.size());
+    ParticleMeasurer measurer;
+    const ParticleMeasureOptions options {.fillHoles = measurement.context.settings.fillHoles};
+    for (std::size_t i = 0; i < measurement.kept.size(); ++i)
+        measurement.measures.push_back(measurer.measure(measurement.kept.runsOf(i), options));
+
+    ParticleDistributionOptions distribution;
+    distribution.micrometresPerPixel = measurement.micrometresPerPixel();
+    measurement.distribution = particleSizeDistribution(measurement.measures, distribution);
+    return measurement;
+}
+
+MeasurementDocument measurementDocumentOf(const SizeMeasurement& measurement)
+{
+    MeasurementDocument document;
+    document.file = measurement.context.imageName;
+    document.width = measurement.context.width;
+    document.height = measurement.context.height;
+    document.version = programVersion();
+    document.settings = measurement.context.settings;
+    document.scale = measurement.context.scale;
+    document.count = std::int64_t(measurement.kept.size());
+    document.classes = measurement.context.classes;
+    document.distribution = measurement.distribution;
+    return document;
+}
+
+std::string particleCsvOf(const SizeMeasurement& measurement)
+{
+    const auto scale = measurement.micrometresPerPixel();
+    std::string text = "number,area,left,top,right,bottom,centroid_x,centroid_y";
+    text += particleMeasureHeader(scale.has_value());
+    text += "\r\n";
+    for (std::size_t i = 0; i < measurement.kept.size(); ++i) {
+        const BlobResult& particle = measurement.kept[i];
+        text += numberText(std::int64_t(i + 1));
+        for (const double value :
+            {particle.area, double(particle.left), double(particle.top), double(particle.right),
+                double(particle.bottom), particle.centroidX, particle.centroidY}) {
+            text += ',';
+            text += numberText(value);
+        }
+        text += particleMeasureFields(measurement.measures[i], scale);
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string programVersion()
+{
+    return QEL_VERSION;
+}
+
+} // namespace qel
