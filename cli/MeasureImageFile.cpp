@@ -8,6 +8,7 @@
 #include "imaging/core/MemoryImage.h"
 #include "imaging/core/SteadyClockCounter.h"
 #include "imaging/core/ThresholdBinarizer.h"
+#include "measurement/MeasurementParameters.h"
 #include "measurement/MeasurementRun.h"
 
 #include <QBuffer>
@@ -90,7 +91,12 @@ std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
     const QImage overlay = withPaletteIfFew(canvas.composedImage());
     QByteArray png;
     QBuffer buffer(&png);
-    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly) || !overlay.save(&buffer, "PNG"))
+    // Qt turns quality q into zlib level (100 - q) * 9 / 91: 85 is level 1, the fastest that
+    // still compresses. The overlay is flat colour, which even that level packs well; the
+    // default level took most of the run's time.
+    constexpr int fastestCompressingQuality = 85;
+    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly)
+        || !overlay.save(&buffer, "PNG", fastestCompressingQuality))
         return std::nullopt;
     return png.toStdString();
 }
@@ -169,13 +175,17 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     }
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
 
+    // The measurement needs only the two-level image: a grey file is binarized as it is read
+    // (at the threshold the measurement would clamp it to), so that the grey image is never held
+    // whole, and the measurement takes it as a two-level original, which gives the same result.
     MemoryImage original;
     MemoryImage binary;
     BmpFileAccess fileAccess;
     std::int32_t code = 0;
     try {
         fileAccess.FilePath(options.imagePath);
-        fileAccess.LoadImage(original);
+        fileAccess.LoadImageBinarizingGrey(
+            original, std::uint8_t(clampThreshold(options.threshold).value));
         fileAccess.GetLastError(code);
     } catch (const std::exception& failure) {
         err << failurePrefix << "Reading went wrong: " << failure.what() << '\n';
@@ -185,8 +195,9 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         err << failurePrefix << "Reading went wrong.(ErrCode=" << code << ")\n";
         return exitFailure;
     }
-    // The workstation lets only 8-bit grey images in; a two-level file is measured as it is.
-    if (!original.data().isGrey8() && original.BitsPerPixel() != 1) {
+    // The workstation lets only 8-bit grey images in (here already binarized); a two-level
+    // file is measured as it is.
+    if (original.BitsPerPixel() != 1) {
         err << failurePrefix << imageDepthMessage().prompt << '\n';
         return exitFailure;
     }

@@ -26,6 +26,18 @@ void BmpFileAccess::LoadImage(QelImage& image)
     finish(result, std::move(detail));
 }
 
+void BmpFileAccess::LoadImageBinarizingGrey(QelImage& image, std::uint8_t threshold)
+{
+    if (m_path.empty())
+        return finish(BmpError::NoFilePath, "no file path");
+    std::string detail;
+    ImageData loaded;
+    const BmpError result = loadBmpFileBinarizingGrey(m_path, loaded, detail, threshold);
+    if (result == BmpError::Success)
+        image.data().swap(loaded);
+    finish(result, std::move(detail));
+}
+
 void BmpFileAccess::SaveImage(const QelImage& image)
 {
     if (m_path.empty())

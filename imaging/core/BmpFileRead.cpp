@@ -77,39 +77,54 @@ namespace {
         int m_error = 0;
     };
 
+    // Opens `path` as loadBmpFile describes and hands the open file to `decode`.
+    template <typename Decode>
+    BmpError loadRegularFile(const std::string& path, std::string& detail, Decode decode)
+    {
+        detail.clear();
+        struct stat info { };
+        // Looked at before opening, so that opening has no side effect on a device and cannot
+        // wait for a FIFO's writer.
+        if (::stat(path.c_str(), &info) != 0) {
+            detail = systemText("stat", errno);
+            return codeForOpenError(errno);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            detail = "not a regular file";
+            return BmpError::NotRegularFile;
+        }
+        // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            detail = systemText("open", errno);
+            return codeForOpenError(errno);
+        }
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            detail = "not a regular file";
+            return BmpError::NotRegularFile;
+        }
+        FileSource source(fd, std::uint64_t(info.st_size));
+        const BmpError result = decode(source);
+        if (source.error() != 0)
+            detail = systemText("read", source.error());
+        return result;
+    }
+
 } // namespace
 
 BmpError loadBmpFile(
     const std::string& path, ImageData& image, std::string& detail, ImageData* reusable)
 {
-    detail.clear();
-    struct stat info { };
-    // Looked at before opening, so that opening has no side effect on a device and cannot
-    // wait for a FIFO's writer.
-    if (::stat(path.c_str(), &info) != 0) {
-        detail = systemText("stat", errno);
-        return codeForOpenError(errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        detail = "not a regular file";
-        return BmpError::NotRegularFile;
-    }
-    // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        detail = systemText("open", errno);
-        return codeForOpenError(errno);
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        detail = "not a regular file";
-        return BmpError::NotRegularFile;
-    }
-    FileSource source(fd, std::uint64_t(info.st_size));
-    const BmpError result = decodeBmp(source, image, reusable);
-    if (source.error() != 0)
-        detail = systemText("read", source.error());
-    return result;
+    return loadRegularFile(
+        path, detail, [&](BmpByteSource& source) { return decodeBmp(source, image, reusable); });
+}
+
+BmpError loadBmpFileBinarizingGrey(
+    const std::string& path, ImageData& image, std::string& detail, std::uint8_t threshold)
+{
+    return loadRegularFile(path, detail,
+        [&](BmpByteSource& source) { return decodeBmpBinarizingGrey(source, image, threshold); });
 }
 
 } // namespace qel

@@ -3,6 +3,7 @@
 #include "imaging/core/BmpFileAccess.h"
 #include "imaging/core/ImageData.h"
 
+#include <cstdint>
 #include <string>
 
 namespace qel {
@@ -15,5 +16,10 @@ namespace qel {
 // Never throws.
 BmpError loadBmpFile(
     const std::string& path, ImageData& image, std::string& detail, ImageData* reusable = nullptr);
+
+// The same, with a grey file binarized at `threshold` as it is read (see
+// decodeBmpBinarizingGrey).
+BmpError loadBmpFileBinarizingGrey(
+    const std::string& path, ImageData& image, std::string& detail, std::uint8_t threshold);
 
 } // namespace qel

@@ -1,5 +1,6 @@
 #include "imaging/core/BmpReader.h"
 
+#include "imaging/core/BinarizeRow.h"
 #include "imaging/core/BmpFormat.h"
 
 #include <algorithm>
@@ -436,7 +437,10 @@ namespace {
     // nothing, small enough to stay in the cache while it is decoded.
     constexpr std::uint64_t chunkBytes = std::uint64_t(1) << 20;
 
-    BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusable)
+    // `binarizeAt`, when given, turns a grey file into its two-level image at that threshold,
+    // a row at a time through one grey row, so that the grey image is never held whole.
+    BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusable,
+        const std::uint8_t* binarizeAt = nullptr)
     {
         std::vector<std::uint8_t> scratch;
         std::span<const std::uint8_t> head;
@@ -449,10 +453,14 @@ namespace {
             return e;
 
         // Only now, with the file known to hold every row, is the image allocated.
+        const bool binarizing = binarizeAt && layout.output == Output::Grey8;
         ImageData decoded;
-        const bool reused = reusable && reuse(layout, *reusable, decoded);
-        if (!reused)
+        const bool reused = !binarizing && reusable && reuse(layout, *reusable, decoded);
+        if (binarizing)
+            decoded = ImageData(layout.width, layout.height, 1, 0);
+        else if (!reused)
             decoded = newImageFor(layout);
+        std::vector<std::uint8_t> greyRow(binarizing ? std::size_t(layout.width) : 0);
         // A failure hands a reused buffer back, so the caller's spare survives it.
         const auto fail = [&](BmpError error) {
             if (reused)
@@ -474,9 +482,11 @@ namespace {
             for (std::int32_t r = 0; r < rows; ++r) {
                 const std::int32_t fileRow = first + r;
                 const std::int32_t y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-                if (!decoder.decode(
-                        chunk.data() + std::size_t(r) * layout.rowBytes, decoded.row(y)))
+                const std::uint8_t* in = chunk.data() + std::size_t(r) * layout.rowBytes;
+                if (!decoder.decode(in, binarizing ? greyRow.data() : decoded.row(y)))
                     return fail(BmpError::PaletteIndexOutOfRange);
+                if (binarizing)
+                    binarizeRow(greyRow.data(), decoded.row(y), layout.width, *binarizeAt);
             }
             first += rows;
         }
@@ -503,6 +513,17 @@ BmpError decodeBmp(BmpByteSource& source, ImageData& image, ImageData* reusable)
         return BmpError::OutOfMemory;
     } catch (const std::invalid_argument&) {
         return BmpError::TooLarge; // the image buffer's own limits, below ours in practice
+    }
+}
+
+BmpError decodeBmpBinarizingGrey(BmpByteSource& source, ImageData& image, std::uint8_t threshold)
+{
+    try {
+        return decodeChecked(source, image, nullptr, &threshold);
+    } catch (const std::bad_alloc&) {
+        return BmpError::OutOfMemory;
+    } catch (const std::invalid_argument&) {
+        return BmpError::TooLarge;
     }
 }
 
