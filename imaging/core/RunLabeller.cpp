@@ -224,18 +224,7 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
                 failures[s] = std::current_exception();
             }
         };
-        std::vector<std::thread> workers;
-        workers.reserve(stripeCount - 1);
-        for (std::size_t s = 1; s < stripeCount; ++s) {
-            try {
-                workers.emplace_back(labelStripe, s);
-            } catch (const std::system_error&) {
-                labelStripe(s); // no thread to be had: this one runs here
-            }
-        }
-        labelStripe(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        m_workers.run(stripeCount, labelStripe);
         for (const std::exception_ptr& failure : failures)
             if (failure)
                 std::rethrow_exception(failure);

@@ -4,6 +4,7 @@
 #include "imaging/core/ImageData.h"
 #include "imaging/core/QelRect.h"
 #include "imaging/core/RunLabellerBuffer.h"
+#include "imaging/core/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +47,10 @@ struct LabelledRun {
 // one of its first run in raster order); area, bounding box, coordinate sums and the first key of
 // the scan order are added per run into the root of its label, and merged when two roots unite.
 //
-// Large windows are cut into horizontal stripes labelled in parallel, one thread each; the
-// stripes' labels are then laid end to end in stripe order (which keeps "smaller label = earlier
-// in raster order") and the runs on each side of every stripe border are joined like two rows.
+// Large windows are cut into horizontal stripes labelled in parallel, one thread each (threads
+// kept from one call to the next); the stripes' labels are then laid end to end in stripe order
+// (which keeps "smaller label = earlier in raster order") and the runs on each side of every
+// stripe border are joined like two rows.
 // Afterwards the roots are numbered in raster order of their first run, and each provisional
 // label is resolved to the index of its particle.
 //
@@ -104,6 +106,7 @@ private:
     MemoryBudget m_budget; // before the stripes, which give their memory back to it
     // Stripe 0 also holds the labels of all stripes once they are joined.
     std::vector<std::unique_ptr<Stripe>> m_stripes;
+    WorkerPool m_workers; // last: its threads stop before the stripes go
 };
 
 // One horizontal band of window rows, labelled on its own.
