@@ -178,8 +178,9 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     // The measurement needs only the two-level image: a grey file is binarized as it is read
     // (at the threshold the measurement would clamp it to), so that the grey image is never held
     // whole, and the measurement takes it as a two-level original, which gives the same result.
+    // The original is its own binary image too: copying a two-level original onto itself is
+    // nothing, so the image is held once.
     MemoryImage original;
-    MemoryImage binary;
     BmpFileAccess fileAccess;
     std::int32_t code = 0;
     try {
@@ -217,7 +218,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     BlobAnalyser analyser;
     analyser.setMemoryBudget(options.memoryLimit);
     SteadyClockCounter counter;
-    MeasurementComponents components {canvas, original, binary, binarizer, analyser, counter,
+    MeasurementComponents components {canvas, original, original, binarizer, analyser, counter,
         [] { return std::make_unique<QelBlobResults>(); }};
     CommandLineFrontEnd frontEnd(options.particlesPath.has_value());
     const MeasurementEnd end = runMeasurement(inputs, options.processArea, components, frontEnd);
