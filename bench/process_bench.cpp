@@ -12,6 +12,7 @@
 //   memory IMAGE bytes_per_run=B          peak of what Execute allocated (first call) per run
 //   overlay IMAGE overlay/job=Z           qelmeasure --overlay over the same run without it
 //
+// process_bench SECTION... measures only those (process, scaling, cold, overlay);
 // process_bench --write SIDE FILE writes the particle image of SIDE x SIDE pixels as a bitmap,
 // for measuring qelmeasure's peak memory with /usr/bin/time -v.
 
@@ -331,8 +332,7 @@ void coldAndMemory(Image& image)
                 "algorithm, all threads) %.2f ms\n",
         image.name.c_str(), median(execute), opencv);
 #ifdef QEL_BENCH_WITH_OPENCV
-    std::printf(
-        "cold %s execute/opencvmt=%.3f\n", image.name.c_str(), median(execute) / opencv);
+    std::printf("cold %s execute/opencvmt=%.3f\n", image.name.c_str(), median(execute) / opencv);
 #endif
     std::printf("  %s: peak %.1f MiB over %.0f runs\n", image.name.c_str(),
         last.peakBytes / 1048576.0, last.runs);
@@ -358,8 +358,13 @@ int writeOnly(int side, const std::string& path)
     return 0;
 }
 
-int run()
+// `sections`: the parts to measure (process, scaling, cold, overlay); empty: all of them.
+int run(const std::vector<std::string>& sections)
 {
+    auto wanted = [&](const char* section) {
+        return sections.empty()
+            || std::find(sections.begin(), sections.end(), section) != sections.end();
+    };
     char pattern[] = "/tmp/process_bench.XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made)
@@ -376,14 +381,18 @@ int run()
             images.begin(), images.end(), [&](const Image& i) { return i.name == name; });
     };
 
-    for (const char* name : {"particles4096", "particles8192", "random4096"})
-        process(named(name));
-    for (Image& image : images)
-        scaling(image);
-    for (const char* name : {"random4096", "particles8192", "particles4096"})
-        coldAndMemory(named(name));
-    for (const char* name : {"particles4096", "particles8192"})
-        overlay(named(name), folder);
+    if (wanted("process"))
+        for (const char* name : {"particles4096", "particles8192", "random4096"})
+            process(named(name));
+    if (wanted("scaling"))
+        for (Image& image : images)
+            scaling(image);
+    if (wanted("cold"))
+        for (const char* name : {"random4096", "particles8192", "particles4096"})
+            coldAndMemory(named(name));
+    if (wanted("overlay"))
+        for (const char* name : {"particles4096", "particles8192"})
+            overlay(named(name), folder);
 
     for (const Image& image : images) {
         std::remove(image.file.c_str());
@@ -401,11 +410,16 @@ int main(int argc, char** argv)
     try {
         if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
             return qel::bench::writeOnly(std::atoi(argv[2]), argv[3]);
-        if (argc != 1) {
-            std::fprintf(stderr, "usage: process_bench [--write SIDE FILE]\n");
-            return 2;
+        const std::vector<std::string> sections(argv + 1, argv + argc);
+        for (const std::string& section : sections) {
+            if (section != "process" && section != "scaling" && section != "cold"
+                && section != "overlay") {
+                std::fprintf(stderr,
+                    "usage: process_bench [process|scaling|cold|overlay]... | --write SIDE FILE\n");
+                return 2;
+            }
         }
-        return qel::bench::run();
+        return qel::bench::run(sections);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "process_bench: %s\n", failure.what());
         return 1;

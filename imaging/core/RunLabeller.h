@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,16 @@ public:
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label.
     template <typename Visit> void forEachRun(Visit&& visit) const;
+    // The stripes of the last label(), at least one; and the same for the runs of one of
+    // them (stripes follow one another in raster order).
+    std::size_t stripeCount() const { return m_stripesInUse; }
+    template <typename Visit> void forEachRunOfStripe(std::size_t stripe, Visit&& visit) const;
+    // Calls task(0) .. task(count - 1) at once on the labeller's threads (see WorkerPool); tasks
+    // must not throw.
+    void runInParallel(std::size_t count, const std::function<void(std::size_t)>& task)
+    {
+        m_workers.run(count, task);
+    }
 
     // The budget that the labeller's tables are counted in (unlimited unless set).
     MemoryBudget& budget() { return m_budget; }
@@ -145,15 +156,20 @@ struct RunLabeller::Stripe {
 
 template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const
 {
-    for (std::size_t s = 0; s < m_stripesInUse; ++s) {
-        const Stripe& stripe = *m_stripes[s];
-        const LabelledRun* runs = stripe.runs.data();
-        for (std::int32_t row = 0; row < stripe.rowCount(); ++row) {
-            const std::int32_t y = stripe.top + row;
-            const std::size_t end = stripe.rowEnd(row);
-            for (std::size_t i = stripe.rowBegin(row); i < end; ++i)
-                visit(y, runs[i], stripe.labelOffset + runs[i].label);
-        }
+    for (std::size_t s = 0; s < m_stripesInUse; ++s)
+        forEachRunOfStripe(s, visit);
+}
+
+template <typename Visit>
+void RunLabeller::forEachRunOfStripe(std::size_t stripeIndex, Visit&& visit) const
+{
+    const Stripe& stripe = *m_stripes[stripeIndex];
+    const LabelledRun* runs = stripe.runs.data();
+    for (std::int32_t row = 0; row < stripe.rowCount(); ++row) {
+        const std::int32_t y = stripe.top + row;
+        const std::size_t end = stripe.rowEnd(row);
+        for (std::size_t i = stripe.rowBegin(row); i < end; ++i)
+            visit(y, runs[i], stripe.labelOffset + runs[i].label);
     }
 }
 

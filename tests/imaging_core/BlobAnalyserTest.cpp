@@ -293,6 +293,22 @@ TEST(BlobAnalyserRandom, MatchesReferenceAfterEachMemoryRefusal)
     }
 }
 
+// Enough runs (about 130,000) for the stripes to gather theirs into the results in parallel.
+TEST(BlobAnalyserRandom, MatchesReferenceWhenTheRunsAreGatheredOnThreads)
+{
+    MemoryImage image(testimages::randomNoise(1024, 512, 0.45, 77));
+    Analysers analysers;
+    for (int arrange : {0, 5}) {
+        reference::Settings s;
+        s.arrange = arrange;
+        s.minArea = 2;
+        s.window = rectOf(-1, -1, -1, -1);
+        expectBothMatchReference(analysers, image, s, "whole");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST(BlobAnalyserRandom, MatchesReferenceOnDiscImages)
 {
     for (std::uint32_t seed = 100; seed < 104; ++seed) {
