@@ -1,0 +1,29 @@
+#include "imaging/core/LargeAllocation.h"
+
+#include <sys/mman.h>
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+// Below this, rounding up to whole huge pages would waste more than it saves.
+constexpr std::size_t smallestHugeBlock = 4 * hugePage;
+
+} // namespace
+
+void* allocateLarge(std::size_t bytes)
+{
+    if (bytes < smallestHugeBlock)
+        return std::malloc(bytes == 0 ? 1 : bytes);
+    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    if (rounded < bytes)
+        return nullptr;
+    void* memory = std::aligned_alloc(hugePage, rounded);
+    // Only advice: where the kernel has no huge pages, the memory works as ever.
+    if (memory)
+        ::madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+}
+
+} // namespace qel
