@@ -261,6 +261,14 @@ namespace {
             return false;
         }
 
+        // True when every file byte is its own grey level and any byte is allowed: a file row
+        // is then its image row, with nothing to check.
+        bool rowIsItsOwnGreyImage() const
+        {
+            return m_layout.output == Output::Grey8 && m_layout.bitsPerPixel == 8 && m_identity
+                && m_layout.paletteCount >= 256;
+        }
+
     private:
         void prepareByteTable()
         {
@@ -468,6 +476,7 @@ namespace {
             return error;
         };
         const RowDecoder decoder(layout);
+        const bool greyIsFileRow = decoder.rowIsItsOwnGreyImage();
         const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, chunkBytes / layout.rowBytes);
         for (std::int32_t first = 0; first < layout.height;) {
             const auto rows = std::int32_t(
@@ -483,6 +492,10 @@ namespace {
                 const std::int32_t fileRow = first + r;
                 const std::int32_t y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
                 const std::uint8_t* in = chunk.data() + std::size_t(r) * layout.rowBytes;
+                if (binarizing && greyIsFileRow) {
+                    binarizeRow(in, decoded.row(y), layout.width, *binarizeAt);
+                    continue;
+                }
                 if (!decoder.decode(in, binarizing ? greyRow.data() : decoded.row(y)))
                     return fail(BmpError::PaletteIndexOutOfRange);
                 if (binarizing)
