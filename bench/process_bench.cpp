@@ -58,9 +58,11 @@ namespace {
 std::atomic<std::size_t> liveBytes = 0;
 std::atomic<std::size_t> peakBytes = 0;
 
-void* countedAllocation(std::size_t size)
+void* countedAllocation(std::size_t size, std::size_t alignment = 0)
 {
-    void* memory = std::malloc(size == 0 ? 1 : size);
+    void* memory = alignment == 0
+        ? std::malloc(size == 0 ? 1 : size)
+        : std::aligned_alloc(alignment, (size + alignment) / alignment * alignment);
     if (!memory)
         throw std::bad_alloc();
     const std::size_t live
@@ -100,6 +102,26 @@ void operator delete(void* memory, std::size_t) noexcept
     countedRelease(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept
+{
+    countedRelease(memory);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return countedAllocation(size, std::size_t(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return countedAllocation(size, std::size_t(alignment));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    countedRelease(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
 {
     countedRelease(memory);
 }

@@ -12,14 +12,16 @@ constexpr std::size_t smallestHugeBlock = 4 * hugePage;
 
 } // namespace
 
-void* allocateLarge(std::size_t bytes)
+void* allocateLarge(std::size_t bytes, std::size_t& alignment)
 {
+    alignment = alignof(std::max_align_t);
     if (bytes < smallestHugeBlock)
-        return std::malloc(bytes == 0 ? 1 : bytes);
+        return ::operator new(bytes == 0 ? 1 : bytes, std::align_val_t(alignment), std::nothrow);
     const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
     if (rounded < bytes)
         return nullptr;
-    void* memory = std::aligned_alloc(hugePage, rounded);
+    alignment = hugePage;
+    void* memory = ::operator new(rounded, std::align_val_t(alignment), std::nothrow);
     // Only advice: where the kernel has no huge pages, the memory works as ever.
     if (memory)
         ::madvise(memory, rounded, MADV_HUGEPAGE);
