@@ -293,10 +293,11 @@ TEST(BlobAnalyserRandom, MatchesReferenceAfterEachMemoryRefusal)
     }
 }
 
-// Enough runs (about 130,000) for the stripes to gather theirs into the results in parallel.
+// Enough runs (about 250,000) for the stripes to gather theirs into the results in parallel,
+// and enough labels for them to be joined in parallel.
 TEST(BlobAnalyserRandom, MatchesReferenceWhenTheRunsAreGatheredOnThreads)
 {
-    MemoryImage image(testimages::randomNoise(1024, 512, 0.45, 77));
+    MemoryImage image(testimages::randomNoise(2048, 768, 0.8, 77));
     Analysers analysers;
     for (int arrange : {0, 5}) {
         reference::Settings s;
