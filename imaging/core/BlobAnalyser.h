@@ -36,9 +36,10 @@ namespace qel {
 // (one read of the image) and every table before it is allocated: the runs take 12 bytes each, a
 // provisional label 52 (at most one per run, twice when the window is labelled in stripes), the
 // numbering up to 20 bytes per particle and 4 per kept particle and stripe, and the results 56
-// bytes per kept particle and 12 per kept run. An image that would need more fails with MemoryExhausted before that memory is taken,
-// instead of being stopped by the kernel's out-of-memory killer; the analyser then gives back all
-// its working memory. Below the budget the results do not depend on it.
+// bytes per kept particle and 12 per kept run. An image that would need more fails with
+// MemoryExhausted before that memory is taken, instead of being stopped by the kernel's
+// out-of-memory killer; the analyser then gives back all its working memory. Below the budget the
+// results do not depend on it.
 //
 // Execute is called from one thread. For large windows it labels stripes of the window on
 // worker threads of its own (see setStriping), which have all finished when it returns; the
