@@ -37,8 +37,10 @@ public:
 
     // One measurement of `original`, or the first message of the run. `sizes`, when given,
     // measures the kept particles, and the particle table is then its table.
+    // `binary` receives the two-level image (null: the measurement's own); a two-level
+    // original may be its own binary image, so that it is held once.
     std::variant<Measured, MeasurementStopped> measure(
-        QelImage& original, SizeMeasurement* sizes = nullptr);
+        QelImage& original, SizeMeasurement* sizes = nullptr, QelImage* binary = nullptr);
 
     // The display as the last measurement left it (the overlay's picture and drawings).
     const OverlayCanvas& overlay() const { return m_display; }

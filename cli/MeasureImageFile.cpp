@@ -58,7 +58,12 @@ std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
     const QImage overlay = withPaletteIfFew(canvas.composedImage());
     QByteArray png;
     QBuffer buffer(&png);
-    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly) || !overlay.save(&buffer, "PNG"))
+    // Qt turns quality q into zlib level (100 - q) * 9 / 91: 85 is level 1, the fastest that
+    // still compresses. The overlay is flat colour, which even that level packs well; the
+    // default level took most of the run's time.
+    constexpr int fastestCompressingQuality = 85;
+    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly)
+        || !overlay.save(&buffer, "PNG", fastestCompressingQuality))
         return std::nullopt;
     return png.toStdString();
 }
@@ -154,12 +159,18 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         sizes.emplace(options, std::get<ScaleInForce>(scale).calibration);
     }
 
+    // The measurement needs only the two-level image: a grey file is binarized as it is read
+    // (at the threshold the measurement would clamp it to), so that the grey image is never held
+    // whole, and the measurement takes it as a two-level original, which gives the same result.
+    // The original is its own binary image too: copying a two-level original onto itself is
+    // nothing, so the image is held once.
     MemoryImage original;
     BmpFileAccess fileAccess;
     std::int32_t code = 0;
     try {
         fileAccess.FilePath(options.imagePath);
-        fileAccess.LoadImage(original);
+        fileAccess.LoadImageBinarizingGrey(
+            original, std::uint8_t(clampThreshold(options.threshold).value));
         fileAccess.GetLastError(code);
     } catch (const std::exception& failure) {
         err << failurePrefix << "Reading went wrong: " << failure.what() << '\n';
@@ -169,15 +180,16 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         err << failurePrefix << "Reading went wrong.(ErrCode=" << code << ")\n";
         return exitFailure;
     }
-    // The workstation lets only 8-bit grey images in; a two-level file is measured as it is.
-    if (!original.data().isGrey8() && original.BitsPerPixel() != 1) {
+    // The workstation lets only 8-bit grey images in (here already binarized); a two-level
+    // file is measured as it is.
+    if (original.BitsPerPixel() != 1) {
         err << failurePrefix << imageDepthMessage().prompt << '\n';
         return exitFailure;
     }
 
     // The report is kept until every file is written.
     CommandLineMeasurement measurement(options);
-    auto measuredOrStopped = measurement.measure(original, sizes ? &*sizes : nullptr);
+    auto measuredOrStopped = measurement.measure(original, sizes ? &*sizes : nullptr, &original);
     if (const auto* stopped = std::get_if<MeasurementStopped>(&measuredOrStopped)) {
         err << failurePrefix << stopped->message << '\n';
         return exitFailure;

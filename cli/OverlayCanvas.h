@@ -26,8 +26,8 @@ public:
     void DrawObject(std::int32_t reserved, const QelBlobResults& results) override;
     void ClearDrawings() override;
 
-    // The image shown with its drawings, Format_RGB32 (null before any SetImage, with drawing
-    // off, or when memory runs out).
+    // The image shown with its drawings (null before any SetImage, with drawing off, or when
+    // memory runs out): Format_Indexed8 for a picture with a palette, else Format_RGB32.
     QImage composedImage() const;
 
 private:

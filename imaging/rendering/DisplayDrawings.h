@@ -6,6 +6,9 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
+
+#include <algorithm>
 
 #include <cstddef>
 #include <vector>
@@ -38,6 +41,25 @@ public:
     // Paints the drawings into target (Format_RGB32), the image's pixel (0, 0) being mapped to
     // target pixel `at` by the two axis maps.
     void paint(const AxisMap& xs, const AxisMap& ys, QImage& target, QPoint at) const;
+    // Calls fill(row, columnBegin, columnEnd, colour) for every drawn row piece at image
+    // resolution (rows and columns of the image, columnEnd exclusive, clipped to a picture of
+    // `size`), earlier drawings first, so that a painter that fills them in turn gets what
+    // paint gives.
+    template <typename Fill> void forEachPiece(QSize size, Fill&& fill) const
+    {
+        std::size_t begin = 0;
+        for (const Layer& layer : m_layers) {
+            for (std::size_t index = begin; index < layer.end; ++index) {
+                const PixelSpan& span = m_spans[index];
+                const int left = std::max(span.left, 0);
+                const int right = std::min(span.right, size.width() - 1);
+                for (int row = std::max(span.top, 0);
+                     row <= std::min(span.bottom, size.height() - 1) && left <= right; ++row)
+                    fill(row, left, right + 1, layer.colour);
+            }
+            begin = layer.end;
+        }
+    }
 
 private:
     struct Layer {

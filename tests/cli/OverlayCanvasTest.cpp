@@ -2,9 +2,14 @@
 #include "cli/OverlayCanvas.h"
 
 #include "imaging/core/image/MemoryImage.h"
+#include "imaging/rendering/DisplayDrawings.h"
+#include "imaging/rendering/DisplayPicture.h"
+#include "imaging/rendering/DisplayView.h"
 #include "tests/measurement/ExpectedOverlay.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qel::test {
 namespace {
@@ -45,6 +50,50 @@ TEST(OverlayCanvas, SetImageDropsTheDrawingsMadeBefore)
 
     canvas.SetImage(greyImage(30, 12, 50));
     EXPECT_EQ(firstDifference(canvas.composedImage(), greyPicture(30, 12, 50)), "");
+}
+
+QelRect rectOf(double x1, double y1, double x2, double y2)
+{
+    QelRect rect;
+    rect.X1(x1);
+    rect.Y1(y1);
+    rect.X2(x2);
+    rect.Y2(y2);
+    return rect;
+}
+
+// A two-level picture is composed with a palette: the pixels are those the display composes,
+// drawings cut at the picture's edges and later drawings over earlier ones included.
+TEST(OverlayCanvas, TwoLevelPictureComposedWithAPaletteAsTheDisplayComposesIt)
+{
+    ImageData twoLevel(70, 9, 1, 0);
+    for (int x = 0; x < 70; x += 3)
+        twoLevel.setBit(x, x % 9, true);
+    BlobResultStore store;
+    store.runs = {{2, 5, 20}, {3, 0, 69}, {8, 60, 69}};
+    store.results = {BlobResult {}};
+    store.results[0].runCount = 3;
+    QelBlobResults results;
+    results.assign(std::make_shared<const BlobResultStore>(store));
+
+    cli::OverlayCanvas canvas(true);
+    canvas.Initialize();
+    canvas.SetImage(MemoryImage(twoLevel));
+    DisplayDrawings drawings;
+    for (const QelRect& area : {rectOf(-5, 1, 40, 30), rectOf(10, 0, 12, 8)}) {
+        canvas.DrawColor(255);
+        canvas.DrawObject(0, area);
+        drawings.addOutline(pixelWindowOf(area, 70, 9), qRgb(255, 0, 0));
+    }
+    canvas.DrawColor(16711680);
+    canvas.DrawObject(0, results);
+    drawings.addParticles(results, qRgb(0, 0, 255));
+
+    const QImage composed = canvas.composedImage();
+    EXPECT_EQ(composed.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(firstDifference(composed.convertToFormat(QImage::Format_RGB32),
+                  composeAtImageResolution(pictureOf(twoLevel), drawings)),
+        "");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -133,29 +134,30 @@ void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
     expectRejectedAsReference(analyser, image, s);
 }
 
-// Labelled on the calling thread, and cut into stripes of a row or more that threads label
-// apart and join at their borders.
+// Labelled on the calling thread, and cut into 2 to 8 stripes of a row or more that threads
+// label apart and join at their borders.
+constexpr std::int32_t mostThreads = 8;
 struct Analysers {
-    BlobAnalyser oneThread;
-    BlobAnalyser striped;
+    std::vector<std::unique_ptr<BlobAnalyser>> byThreads; // [t - 1] uses t threads
     Analysers()
     {
-        oneThread.setStriping(1, 1);
-        striped.setStriping(3, 1);
+        for (std::int32_t threads = 1; threads <= mostThreads; ++threads) {
+            byThreads.push_back(std::make_unique<BlobAnalyser>());
+            byThreads.back()->setStriping(threads, 1);
+        }
     }
 };
 
 void expectBothMatchReference(
     Analysers& analysers, MemoryImage& image, const reference::Settings& s, const char* windowName)
 {
-    {
-        SCOPED_TRACE("one thread");
-        expectMatchesReference(analysers.oneThread, image, s, windowName);
+    for (std::int32_t threads = 1; threads <= mostThreads; ++threads) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        expectMatchesReference(
+            *analysers.byThreads[std::size_t(threads - 1)], image, s, windowName);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
-    if (::testing::Test::HasFatalFailure())
-        return;
-    SCOPED_TRACE("stripes");
-    expectMatchesReference(analysers.striped, image, s, windowName);
 }
 
 // Every colour, order, window and WindowTouch; area limits that keep everything, and limits
@@ -301,7 +303,7 @@ TEST(BlobAnalyserRandom, MatchesReferenceAfterEachMemoryRefusal)
         reference::Settings s;
         s.arrange = int(seed % 8);
         s.window = rectOf(-1, -1, -1, -1);
-        for (BlobAnalyser* analyser : {&analysers.oneThread, &analysers.striped}) {
+        for (const auto& analyser : analysers.byThreads) {
             analyser->setMemoryBudget(256);
             std::int32_t count = -1;
             analyser->Execute(image, count);
@@ -310,6 +312,23 @@ TEST(BlobAnalyserRandom, MatchesReferenceAfterEachMemoryRefusal)
             ASSERT_EQ(code, BlobAnalyser::codeOf(BlobAnalyser::ErrorCode::MemoryExhausted));
             analyser->setMemoryBudget(0);
         }
+        expectBothMatchReference(analysers, image, s, "whole");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Enough runs (about 250,000) for the stripes to gather theirs into the results in parallel,
+// and enough labels for them to be joined in parallel.
+TEST(BlobAnalyserRandom, MatchesReferenceWhenTheRunsAreGatheredOnThreads)
+{
+    MemoryImage image(testimages::randomNoise(2048, 768, 0.8, 77));
+    Analysers analysers;
+    for (int arrange : {0, 5}) {
+        reference::Settings s;
+        s.arrange = arrange;
+        s.minArea = 2;
+        s.window = rectOf(-1, -1, -1, -1);
         expectBothMatchReference(analysers, image, s, "whole");
         if (HasFatalFailure())
             return;

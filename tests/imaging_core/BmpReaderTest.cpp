@@ -4,6 +4,8 @@
 #include "BmpQtOracle.h"
 
 #include "imaging/core/bitmap/BmpDecoder.h"
+#include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,24 @@ TEST_P(BmpGreyVariant, LoadsAsGreyWithThePaletteLevels)
     EXPECT_EQ(image, expectedGrey(recipe));
     if (GetParam().qtReads) {
         EXPECT_TRUE(test::sameAsQt(test::readWithQt(file), image));
+    }
+}
+
+// Binarized as it is read, a grey file gives what the binarizer makes of its grey image, at
+// every threshold, the extremes included.
+TEST_P(BmpGreyVariant, BinarizedAsReadMatchesTheBinarizerOnItsGreyImage)
+{
+    const BmpRecipe recipe = greyRecipe(GetParam());
+    const auto file = buildBmp(recipe);
+    MemoryImage grey(expectedGrey(recipe));
+    for (int threshold : {0, 1, 77, 128, 200, 255}) {
+        MemoryImage binarized;
+        ThresholdBinarizer().Binarize(grey, binarized, threshold);
+        BmpMemorySource source(file);
+        ImageData image;
+        ASSERT_EQ(
+            decodeBmpBinarizingGrey(source, image, std::uint8_t(threshold)), BmpError::Success);
+        ASSERT_EQ(image, binarized.data()) << "threshold " << threshold;
     }
 }
 
@@ -330,6 +350,38 @@ TEST(BmpPacked, TwoAndFourBitFilesBecomePaletteImages)
         EXPECT_EQ(image.palette(), recipe.palette);
         for (std::size_t i = 0; i < recipe.pixels.size(); ++i)
             ASSERT_EQ(image.bytes()[i], recipe.pixels[i]) << bits << " bits, pixel " << i;
+    }
+}
+
+// Only grey files are binarized as they are read: the others decode as they always do, so
+// that a caller still sees their depth.
+TEST(BmpBinarizingGrey, LeavesFilesOfOtherKindsAsTheyDecode)
+{
+    BmpRecipe palette;
+    palette.width = 11;
+    palette.height = 3;
+    palette.palette = {{10, 20, 30}, {200, 100, 0}, {255, 255, 255}};
+    palette.pixels = randomIndices(palette, 5);
+    BmpRecipe twoLevel = palette;
+    twoLevel.bitsPerPixel = 1;
+    twoLevel.palette = {{0, 0, 0}, {255, 255, 255}};
+    twoLevel.pixels = randomIndices(twoLevel, 6);
+    BmpRecipe colour = palette;
+    colour.bitsPerPixel = 24;
+    colour.palette.clear();
+    colour.pixels.assign(33, 0x806040);
+    BmpRecipe packedGrey = palette;
+    packedGrey.bitsPerPixel = 4;
+    packedGrey.palette = greyRamp(12);
+    packedGrey.pixels = randomIndices(packedGrey, 7);
+    for (const BmpRecipe* recipe : {&palette, &twoLevel, &colour, &packedGrey}) {
+        const auto file = buildBmp(*recipe);
+        ImageData decoded;
+        ASSERT_EQ(decodeBmp(file, decoded), BmpError::Success);
+        BmpMemorySource source(file);
+        ImageData image;
+        ASSERT_EQ(decodeBmpBinarizingGrey(source, image, 128), BmpError::Success);
+        EXPECT_EQ(image, decoded) << recipe->bitsPerPixel << " bits";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "imaging/core/bitmap/BmpDecoder.h"
 
 #include "imaging/core/bitmap/BmpFormat.h"
+#include "imaging/core/detection/BinarizeRow.h"
 
 #include <algorithm>
 #include <array>
@@ -260,6 +261,14 @@ namespace {
             return false;
         }
 
+        // True when every file byte is its own grey level and any byte is allowed: a file row
+        // is then its image row, with nothing to check.
+        bool rowIsItsOwnGreyImage() const
+        {
+            return m_layout.output == Output::Grey8 && m_layout.bitsPerPixel == 8 && m_identity
+                && m_layout.paletteCount >= 256;
+        }
+
     private:
         void prepareByteTable()
         {
@@ -436,7 +445,10 @@ namespace {
     // nothing, small enough to stay in the cache while it is decoded.
     constexpr std::uint64_t chunkBytes = std::uint64_t(1) << 20;
 
-    BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusable)
+    // `binarizeAt`, when given, turns a grey file into its two-level image at that threshold,
+    // a row at a time through one grey row, so that the grey image is never held whole.
+    BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusable,
+        const std::uint8_t* binarizeAt = nullptr)
     {
         std::vector<std::uint8_t> scratch;
         std::span<const std::uint8_t> head;
@@ -449,10 +461,14 @@ namespace {
             return e;
 
         // Only now, with the file known to hold every row, is the image allocated.
+        const bool binarizing = binarizeAt && layout.output == Output::Grey8;
         ImageData decoded;
-        const bool reused = reusable && reuse(layout, *reusable, decoded);
-        if (!reused)
+        const bool reused = !binarizing && reusable && reuse(layout, *reusable, decoded);
+        if (binarizing)
+            decoded = ImageData(layout.width, layout.height, 1, 0);
+        else if (!reused)
             decoded = newImageFor(layout);
+        std::vector<std::uint8_t> greyRow(binarizing ? std::size_t(layout.width) : 0);
         // A failure hands a reused buffer back, so the caller's spare survives it.
         const auto fail = [&](BmpError error) {
             if (reused)
@@ -460,6 +476,7 @@ namespace {
             return error;
         };
         const RowDecoder decoder(layout);
+        const bool greyIsFileRow = decoder.rowIsItsOwnGreyImage();
         const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, chunkBytes / layout.rowBytes);
         for (std::int32_t first = 0; first < layout.height;) {
             const auto rows = std::int32_t(
@@ -474,9 +491,15 @@ namespace {
             for (std::int32_t r = 0; r < rows; ++r) {
                 const std::int32_t fileRow = first + r;
                 const std::int32_t y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
-                if (!decoder.decode(
-                        chunk.data() + std::size_t(r) * layout.rowBytes, decoded.row(y)))
+                const std::uint8_t* in = chunk.data() + std::size_t(r) * layout.rowBytes;
+                if (binarizing && greyIsFileRow) {
+                    binarizeRow(in, decoded.row(y), layout.width, *binarizeAt);
+                    continue;
+                }
+                if (!decoder.decode(in, binarizing ? greyRow.data() : decoded.row(y)))
                     return fail(BmpError::PaletteIndexOutOfRange);
+                if (binarizing)
+                    binarizeRow(greyRow.data(), decoded.row(y), layout.width, *binarizeAt);
             }
             first += rows;
         }
@@ -503,6 +526,17 @@ BmpError decodeBmp(BmpByteSource& source, ImageData& image, ImageData* reusable)
         return BmpError::OutOfMemory;
     } catch (const std::invalid_argument&) {
         return BmpError::TooLarge; // the image buffer's own limits, below ours in practice
+    }
+}
+
+BmpError decodeBmpBinarizingGrey(BmpByteSource& source, ImageData& image, std::uint8_t threshold)
+{
+    try {
+        return decodeChecked(source, image, nullptr, &threshold);
+    } catch (const std::bad_alloc&) {
+        return BmpError::OutOfMemory;
+    } catch (const std::invalid_argument&) {
+        return BmpError::TooLarge;
     }
 }
 

@@ -51,6 +51,12 @@ private:
 // is as it was.
 BmpError decodeBmp(BmpByteSource& source, ImageData& image, ImageData* reusable = nullptr);
 
+// As decodeBmp, except that a file that would decode to an 8-bit grey image becomes its
+// two-level image (BitsPerPixel 1, white where the grey level is at or above `threshold`, as
+// ThresholdBinarizer makes it), binarized row by row as it is read: the grey image is never
+// held whole. Files of any other kind decode as decodeBmp decodes them.
+BmpError decodeBmpBinarizingGrey(BmpByteSource& source, ImageData& image, std::uint8_t threshold);
+
 // The same for a bitmap in memory.
 BmpError decodeBmp(std::span<const std::uint8_t> bytes, ImageData& image);
 

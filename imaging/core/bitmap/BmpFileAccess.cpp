@@ -25,6 +25,17 @@ void BmpFileAccess::LoadImage(QelImage& image)
     finish(std::move(failure));
 }
 
+void BmpFileAccess::LoadImageBinarizingGrey(QelImage& image, std::uint8_t threshold)
+{
+    if (m_path.empty())
+        return finish(Failure<BmpError> {BmpError::NoFilePath, "no file path"});
+    ImageData loaded;
+    auto failure = loadBmpFileBinarizingGrey(m_path, loaded, threshold);
+    if (!failure)
+        image.data().swap(loaded);
+    finish(std::move(failure));
+}
+
 void BmpFileAccess::SaveImage(const QelImage& image)
 {
     if (m_path.empty())

@@ -48,6 +48,10 @@ public:
     void FilePath(const std::string& path) override { m_path = path; }
     void SaveImage(const QelImage& image) override;
     void LoadImage(QelImage& image) override;
+    // Not part of QelFileAccess: LoadImage, except that an 8-bit grey file is binarized at
+    // `threshold` as it is read (see decodeBmpBinarizingGrey), for a caller that needs only
+    // the two-level image: the grey image is never held whole.
+    void LoadImageBinarizingGrey(QelImage& image, std::uint8_t threshold);
     // 0 before any load or save and after a successful one, else a BmpError value.
     void GetLastError(std::int32_t& code) override { code = std::int32_t(m_lastError); }
 

@@ -77,36 +77,52 @@ namespace {
         int m_error = 0;
     };
 
+    // Opens `path` as loadBmpFile describes and hands the open file to `decode`.
+    template <typename Decode>
+    std::optional<Failure<BmpError>> loadRegularFile(const std::string& path, Decode decode)
+    {
+        using LoadFailure = Failure<BmpError>;
+        struct stat info { };
+        // Looked at before opening, so that opening has no side effect on a device and cannot
+        // wait for a FIFO's writer.
+        if (::stat(path.c_str(), &info) != 0) {
+            const int error = errno;
+            return LoadFailure {codeForOpenError(error), systemText("stat", error)};
+        }
+        if (!S_ISREG(info.st_mode))
+            return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
+        // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            return LoadFailure {codeForOpenError(error), systemText("open", error)};
+        }
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
+        }
+        FileSource source(fd, std::uint64_t(info.st_size));
+        const BmpError result = decode(source);
+        if (result == BmpError::Success)
+            return std::nullopt;
+        return LoadFailure {
+            result, source.error() != 0 ? systemText("read", source.error()) : ""};
+    }
+
 } // namespace
 
 std::optional<Failure<BmpError>> loadBmpFile(
     const std::string& path, ImageData& image, ImageData* reusable)
 {
-    using LoadFailure = Failure<BmpError>;
-    struct stat info { };
-    // Looked at before opening, so that opening has no side effect on a device and cannot
-    // wait for a FIFO's writer.
-    if (::stat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        return LoadFailure {codeForOpenError(error), systemText("stat", error)};
-    }
-    if (!S_ISREG(info.st_mode))
-        return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
-    // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        return LoadFailure {codeForOpenError(error), systemText("open", error)};
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
-    }
-    FileSource source(fd, std::uint64_t(info.st_size));
-    const BmpError result = decodeBmp(source, image, reusable);
-    if (result == BmpError::Success)
-        return std::nullopt;
-    return LoadFailure {result, source.error() != 0 ? systemText("read", source.error()) : ""};
+    return loadRegularFile(
+        path, [&](BmpByteSource& source) { return decodeBmp(source, image, reusable); });
+}
+
+std::optional<Failure<BmpError>> loadBmpFileBinarizingGrey(
+    const std::string& path, ImageData& image, std::uint8_t threshold)
+{
+    return loadRegularFile(path,
+        [&](BmpByteSource& source) { return decodeBmpBinarizingGrey(source, image, threshold); });
 }
 
 } // namespace qel

@@ -4,6 +4,7 @@
 #include "imaging/core/image/ImageData.h"
 #include "support/Failure.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,5 +18,10 @@ namespace qel {
 // when the code says it all). `reusable` as for decodeBmp. Never throws.
 std::optional<Failure<BmpError>> loadBmpFile(
     const std::string& path, ImageData& image, ImageData* reusable = nullptr);
+
+// The same, with a grey file binarized at `threshold` as it is read (see
+// decodeBmpBinarizingGrey).
+std::optional<Failure<BmpError>> loadBmpFileBinarizingGrey(
+    const std::string& path, ImageData& image, std::uint8_t threshold);
 
 } // namespace qel

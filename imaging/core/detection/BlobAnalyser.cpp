@@ -224,29 +224,78 @@ void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& orde
     store.runs.resize(firstRun);
 }
 
-// Runs go to their particle's slice in one pass over the run table; within a slice they stay in
-// raster order.
+// Runs go to their particle's slice, within a slice in raster order. With stripes, each stripe
+// first counts its runs of each kept particle; the counts of the stripes above give each stripe
+// its own place in every slice, so that the stripes then scatter their runs all at once.
 void BlobAnalyser::gatherRuns(BlobResultStore& store)
 {
-    if (m_kept.size() == 0)
+    const std::size_t kept = m_kept.size();
+    if (kept == 0)
         return;
-    m_cursor.resizeForOverwrite(m_kept.size());
-    for (std::size_t number = 0; number < m_kept.size(); ++number)
-        m_cursor[number] = store.results[number].firstRun;
-
+    // Waking the threads twice more costs more than gathering a few runs on this one.
+    constexpr std::size_t fewestRunsForThreads = std::size_t(1) << 16;
+    const std::size_t stripes
+        = store.runs.size() >= fewestRunsForThreads ? m_labeller.stripeCount() : 1;
     // Resolved once per label, so that each run costs one look-up.
     m_numberOfLabel.resizeForOverwrite(m_labeller.labelCount());
-    for (std::uint32_t label = 0; label < m_numberOfLabel.size(); ++label)
-        m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(label)];
+    inParallelChunks(m_numberOfLabel.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t label = begin; label < end; ++label)
+            m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(std::uint32_t(label))];
+    });
+    const std::uint32_t* numberOfLabel = m_numberOfLabel.data();
+
+    // Row s of the cursors: where stripe s puts its next run of each kept particle.
+    m_cursor.resizeForOverwrite(stripes * kept);
+    std::uint32_t* cursors = m_cursor.data();
+    if (stripes > 1) {
+        m_labeller.runInParallel(stripes, [&](std::size_t s) {
+            std::uint32_t* counts = cursors + s * kept;
+            std::fill_n(counts, kept, 0u);
+            m_labeller.forEachRunOfStripe(
+                s, [&](std::int32_t, const LabelledRun&, std::uint32_t label) {
+                    const std::uint32_t number = numberOfLabel[label];
+                    if (number != notKept)
+                        ++counts[number];
+                });
+        });
+    }
+    inParallelChunks(kept, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t number = begin; number < end; ++number) {
+            std::uint32_t next = store.results[number].firstRun;
+            for (std::size_t s = 0; s < stripes; ++s) {
+                const std::uint32_t count = stripes > 1 ? cursors[s * kept + number] : 0;
+                cursors[s * kept + number] = next;
+                next += count;
+            }
+        }
+    });
 
     BlobRun* out = store.runs.data();
-    std::uint32_t* cursor = m_cursor.data();
-    const std::uint32_t* numberOfLabel = m_numberOfLabel.data();
-    m_labeller.forEachRun([&](std::int32_t y, const LabelledRun& run, std::uint32_t label) {
-        const std::uint32_t number = numberOfLabel[label];
-        if (number != notKept)
-            out[cursor[number]++] = BlobRun {y, run.first, run.last};
-    });
+    auto scatter = [&](std::uint32_t* cursor) {
+        return [out, cursor, numberOfLabel](
+                   std::int32_t y, const LabelledRun& run, std::uint32_t label) {
+            const std::uint32_t number = numberOfLabel[label];
+            if (number != notKept)
+                out[cursor[number]++] = BlobRun {y, run.first, run.last};
+        };
+    };
+    if (stripes == 1) {
+        m_labeller.forEachRun(scatter(cursors));
+        return;
+    }
+    m_labeller.runInParallel(stripes,
+        [&](std::size_t s) { m_labeller.forEachRunOfStripe(s, scatter(cursors + s * kept)); });
+}
+
+// Cuts [0, count) into one piece per stripe of the last labelling (one piece when small) and
+// hands the pieces to the labeller's threads.
+template <typename Work> void BlobAnalyser::inParallelChunks(std::size_t count, Work&& work)
+{
+    constexpr std::size_t smallestPiece = 1 << 14;
+    const std::size_t pieces
+        = std::clamp<std::size_t>(count / smallestPiece, 1, m_labeller.stripeCount());
+    m_labeller.runInParallel(
+        pieces, [&](std::size_t p) { work(count * p / pieces, count * (p + 1) / pieces); });
 }
 
 } // namespace qel

@@ -35,10 +35,11 @@ namespace qel {
 // when an Execute first needs more memory than it holds). It counts the runs of the window first
 // (one read of the image) and every table before it is allocated: the runs take 12 bytes each, a
 // provisional label 52 (at most one per run, twice when the window is labelled in stripes), the
-// numbering up to 24 bytes per particle, and the results 56 bytes per kept particle and 12 per kept
-// run. An image that would need more fails with MemoryExhausted before that memory is taken,
-// instead of being stopped by the kernel's out-of-memory killer; the analyser then gives back all
-// its working memory. Below the budget the results do not depend on it.
+// numbering up to 20 bytes per particle and 4 per kept particle and stripe, and the results 56
+// bytes per kept particle and 12 per kept run. An image that would need more fails with
+// MemoryExhausted before that memory is taken, instead of being stopped by the kernel's
+// out-of-memory killer; the analyser then gives back all its working memory. Below the budget the
+// results do not depend on it.
 //
 // Execute is called from one thread. For large windows it labels stripes of the window on
 // worker threads of its own (see setStriping), which have all finished when it returns; the
@@ -112,6 +113,8 @@ private:
     void numberKeptParticles(const BlobScanOrder& order);
     void fillResults(BlobResultStore& store, const BlobScanOrder& order);
     void gatherRuns(BlobResultStore& store);
+    // Calls work(begin, end) on pieces of [0, count) in parallel.
+    template <typename Work> void inParallelChunks(std::size_t count, Work&& work);
 
     std::int32_t m_windowTouch = 0;
     std::int32_t m_objectColor = 0;
@@ -135,7 +138,7 @@ private:
     RunLabellerBuffer<std::uint32_t> m_numberOf {m_labeller.budget()};
     // The same per provisional label.
     RunLabellerBuffer<std::uint32_t> m_numberOfLabel {m_labeller.budget()};
-    // Per kept particle: where its next run goes.
+    // Per stripe and kept particle: where the stripe's next run of the particle goes.
     RunLabellerBuffer<std::uint32_t> m_cursor {m_labeller.budget()};
 
     static QelRect wholeImage();

@@ -224,18 +224,7 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
                 failures[s] = std::current_exception();
             }
         };
-        std::vector<std::thread> workers;
-        workers.reserve(stripeCount - 1);
-        for (std::size_t s = 1; s < stripeCount; ++s) {
-            try {
-                workers.emplace_back(labelStripe, s);
-            } catch (const std::system_error&) {
-                labelStripe(s); // no thread to be had: this one runs here
-            }
-        }
-        labelStripe(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        m_workers.run(stripeCount, labelStripe);
         for (const std::exception_ptr& failure : failures)
             if (failure)
                 std::rethrow_exception(failure);
@@ -257,15 +246,32 @@ void RunLabeller::joinStripes()
     const std::size_t allLabels = all.parent.size() + laterLabels;
     all.parent.reserveMore(laterLabels, allLabels);
     all.statistics.reserveMore(laterLabels, allLabels);
+    std::size_t offset = all.parent.size();
     for (std::size_t s = 1; s < m_stripesInUse; ++s) {
-        Stripe& stripe = *m_stripes[s];
-        const std::size_t count = stripe.parent.size();
-        stripe.labelOffset = std::uint32_t(all.parent.size());
-        for (std::size_t l = 0; l < count; ++l)
-            all.parent.appendReserved() = stripe.labelOffset + stripe.parent[l];
-        std::copy_n(stripe.statistics.data(), count, all.statistics.data() + all.statistics.size());
-        all.statistics.setSize(all.statistics.size() + count);
+        m_stripes[s]->labelOffset = std::uint32_t(offset);
+        offset += m_stripes[s]->parent.size();
     }
+    // Each stripe's labels go to its offset, all stripes at once when there are enough of
+    // them to pay for waking the threads.
+    std::uint32_t* allParents = all.parent.data();
+    ParticleStatistics* allStatistics = all.statistics.data();
+    const auto copyStripe = [&](std::size_t task) {
+        const Stripe& stripe = *m_stripes[task + 1];
+        const std::size_t count = stripe.parent.size();
+        std::uint32_t* parents = allParents + stripe.labelOffset;
+        for (std::size_t l = 0; l < count; ++l)
+            parents[l] = stripe.labelOffset + stripe.parent[l];
+        std::copy_n(stripe.statistics.data(), count, allStatistics + stripe.labelOffset);
+    };
+    constexpr std::size_t fewestLabelsForThreads = std::size_t(1) << 16;
+    if (laterLabels >= fewestLabelsForThreads) {
+        m_workers.run(m_stripesInUse - 1, copyStripe);
+    } else {
+        for (std::size_t task = 0; task + 1 < m_stripesInUse; ++task)
+            copyStripe(task);
+    }
+    all.parent.setSize(allLabels);
+    all.statistics.setSize(allLabels);
     for (std::size_t s = 0; s + 1 < m_stripesInUse; ++s)
         joinStripeBorder(*m_stripes[s], *m_stripes[s + 1]);
 }

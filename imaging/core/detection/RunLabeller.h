@@ -4,9 +4,11 @@
 #include "imaging/core/detection/BlobScanOrder.h"
 #include "imaging/core/detection/RunLabellerBuffer.h"
 #include "imaging/core/image/ImageData.h"
+#include "imaging/core/detection/WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,9 +48,10 @@ struct LabelledRun {
 // one of its first run in raster order); area, bounding box, coordinate sums and the first key of
 // the scan order are added per run into the root of its label, and merged when two roots unite.
 //
-// Large windows are cut into horizontal stripes labelled in parallel, one thread each; the
-// stripes' labels are then laid end to end in stripe order (which keeps "smaller label = earlier
-// in raster order") and the runs on each side of every stripe border are joined like two rows.
+// Large windows are cut into horizontal stripes labelled in parallel, one thread each (threads
+// kept from one call to the next); the stripes' labels are then laid end to end in stripe order
+// (which keeps "smaller label = earlier in raster order") and the runs on each side of every
+// stripe border are joined like two rows.
 // Afterwards the roots are numbered in raster order of their first run, and each provisional
 // label is resolved to the index of its particle.
 //
@@ -86,6 +89,16 @@ public:
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label.
     template <typename Visit> void forEachRun(Visit&& visit) const;
+    // The stripes of the last label(), at least one; and the same for the runs of one of
+    // them (stripes follow one another in raster order).
+    std::size_t stripeCount() const { return m_stripesInUse; }
+    template <typename Visit> void forEachRunOfStripe(std::size_t stripe, Visit&& visit) const;
+    // Calls task(0) .. task(count - 1) at once on the labeller's threads (see WorkerPool); tasks
+    // must not throw.
+    void runInParallel(std::size_t count, const std::function<void(std::size_t)>& task)
+    {
+        m_workers.run(count, task);
+    }
 
     // The budget that the labeller's tables are counted in (unlimited unless set).
     MemoryBudget& budget() { return m_budget; }
@@ -104,6 +117,7 @@ private:
     MemoryBudget m_budget; // before the stripes, which give their memory back to it
     // Stripe 0 also holds the labels of all stripes once they are joined.
     std::vector<std::unique_ptr<Stripe>> m_stripes;
+    WorkerPool m_workers; // last: its threads stop before the stripes go
 };
 
 // One horizontal band of window rows, labelled on its own.
@@ -142,15 +156,20 @@ struct RunLabeller::Stripe {
 
 template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const
 {
-    for (std::size_t s = 0; s < m_stripesInUse; ++s) {
-        const Stripe& stripe = *m_stripes[s];
-        const LabelledRun* runs = stripe.runs.data();
-        for (std::int32_t row = 0; row < stripe.rowCount(); ++row) {
-            const std::int32_t y = stripe.top + row;
-            const std::size_t end = stripe.rowEnd(row);
-            for (std::size_t i = stripe.rowBegin(row); i < end; ++i)
-                visit(y, runs[i], stripe.labelOffset + runs[i].label);
-        }
+    for (std::size_t s = 0; s < m_stripesInUse; ++s)
+        forEachRunOfStripe(s, visit);
+}
+
+template <typename Visit>
+void RunLabeller::forEachRunOfStripe(std::size_t stripeIndex, Visit&& visit) const
+{
+    const Stripe& stripe = *m_stripes[stripeIndex];
+    const LabelledRun* runs = stripe.runs.data();
+    for (std::int32_t row = 0; row < stripe.rowCount(); ++row) {
+        const std::int32_t y = stripe.top + row;
+        const std::size_t end = stripe.rowEnd(row);
+        for (std::size_t i = stripe.rowBegin(row); i < end; ++i)
+            visit(y, runs[i], stripe.labelOffset + runs[i].label);
     }
 }
 

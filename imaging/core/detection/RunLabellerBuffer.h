@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/core/detection/LargeAllocation.h"
 #include "imaging/core/detection/MemoryBudget.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ public:
         if (m_budget)
             m_budget->take(capacity * sizeof(T));
         try {
-            auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+            auto grown = allocateRecordsForOverwrite<T>(capacity);
             if (m_size != 0)
                 std::memcpy(grown.get(), m_data.get(), m_size * sizeof(T));
             if (m_budget)
@@ -85,7 +86,7 @@ public:
 
 private:
     MemoryBudget* m_budget = nullptr;
-    std::unique_ptr<T[]> m_data;
+    std::unique_ptr<T[], FreeMemory> m_data; // large tables on huge pages (LargeAllocation.h)
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };
