@@ -325,8 +325,8 @@ TEST_F(IniFileKinds, AFileWithoutReadPermissionIsUnreadable)
             return int(Read);
         if (loaded.status() != IniFile::Status::FileUnreadable)
             return int(OtherStatus);
-        return int(loaded.error().find("cannot be read") == std::string::npos ? OtherMessage
-                                                                                : Refused);
+        return int(
+            loaded.error().find("cannot be read") == std::string::npos ? OtherMessage : Refused);
     });
     EXPECT_EQ(outcome, Refused);
 }
