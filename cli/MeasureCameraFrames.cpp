@@ -6,10 +6,12 @@
 #include "cli/SizeOutputs.h"
 #include "imaging/core/camera/GstVideo.h"
 #include "imaging/core/image/MemoryImage.h"
+#include "support/VisibleText.h"
 
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -34,10 +36,18 @@ std::int32_t lastError(GstVideo& camera)
     return code;
 }
 
-int cameraFailure(GstVideo& camera, const char* message, std::int32_t code, std::ostream& err)
+// What begins every message of a failed run, the way coreutils' messages begin: the program and
+// the camera's configuration file.
+std::string failurePrefix(const MeasureOptions& options)
+{
+    return "qelmeasure: " + visibleText(*options.cameraConfigPath) + ": ";
+}
+
+int cameraFailure(GstVideo& camera, const std::string& prefix, const char* message,
+    std::int32_t code, std::ostream& err)
 {
     camera.Close();
-    err << message << " (code " << code << ")\n";
+    err << prefix << message << " (code " << code << ")\n";
     return exitFailure;
 }
 
@@ -95,11 +105,12 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         out.flush();
     };
 
+    const std::string prefix = failurePrefix(options);
     GstVideo camera;
     camera.ConfigFile(*options.cameraConfigPath);
     camera.Open();
     if (const auto code = lastError(camera))
-        return cameraFailure(camera, openFailedMessage, code, err);
+        return cameraFailure(camera, prefix, openFailedMessage, code, err);
     std::this_thread::sleep_for(cameraSettleTime);
 
     MemoryImage original;
@@ -113,7 +124,7 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         camera.Grab(original);
         if (const auto code = lastError(camera)) {
             writeHeldReports();
-            return cameraFailure(camera, grabFailedMessage, code, err);
+            return cameraFailure(camera, prefix, grabFailedMessage, code, err);
         }
 
         std::optional<SizeMeasurement> sizes;
@@ -123,7 +134,7 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         if (const auto* stopped = std::get_if<MeasurementStopped>(&measured)) {
             camera.Close();
             writeHeldReports();
-            err << stopped->message << '\n';
+            err << prefix << stopped->message << '\n';
             return exitFailure;
         }
         const std::string& report = std::get<Measured>(measured).report;
@@ -140,7 +151,7 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         out.flush();
         if (!out) {
             camera.Close();
-            err << "Writing the report to standard output went wrong.\n";
+            err << "qelmeasure: writing the report to standard output went wrong\n";
             return exitFailure;
         }
     }
@@ -162,7 +173,7 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         return exitSuccess;
     writeHeldReports();
     if (!out) {
-        err << "Writing the report to standard output went wrong.\n";
+        err << "qelmeasure: writing the report to standard output went wrong\n";
         return exitFailure;
     }
     return exitSuccess;

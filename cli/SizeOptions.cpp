@@ -1,7 +1,7 @@
 #include "cli/SizeOptions.h"
 
 #include "imaging/core/camera/IniFile.h"
-#include "imaging/core/VisibleText.h"
+#include "support/VisibleText.h"
 
 #include <cerrno>
 #include <charconv>

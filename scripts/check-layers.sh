@@ -14,12 +14,17 @@ for sources in "$layers"/*.sources; do
     while IFS= read -r file; do
         [[ -n $file && -f $file ]] || continue
         while IFS= read -r included; do
-            [[ -f $included ]] || continue # a header beside the file, or not of the tree
+            # Named from the root, or from the file's own folder ("../widgets/X.h"); either
+            # form, in quotes or in angle brackets. Anything else is not of the tree.
+            if [[ ! -f $included ]]; then
+                [[ -f $(dirname "$file")/$included ]] || continue
+                included=$(realpath -m --relative-to=. "$(dirname "$file")/$included")
+            fi
             [[ $included == tests/* && $file =~ ^(tests|bench|fuzz)/ ]] && continue
             grep -qxF "$included" "$sources" "$layers/$target.reach" && continue
             echo "$file: includes $included, which $target does not link" >&2
             status=1
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' "$file")
     done < "$sources"
 done
 exit $status

@@ -1,6 +1,7 @@
 // Every caption of every window is shown whole: measured with the control's own font and the
 // room its style leaves, against the control's designed size.
 #include "tests/app/frmMainTesting.h"
+#include "tests/support/ModalWindowDriver.h"
 
 #include "common/FrameBox.h"
 #include "dialogs/PathDialogWindow.h"
@@ -17,7 +18,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -161,10 +161,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, CaptionsOfTheWindow,
             [](const std::function<void(QWidget&)>& check) {
                 SilentOperator messages;
                 frmSelectVideoConfFile dialog(messages);
-                QTimer::singleShot(0, [&] {
-                    ASSERT_NE(dialog.window(), nullptr);
-                    check(*dialog.window());
-                    dialog.window()->close();
+                ModalWindowDriver<> driver([&](QWidget& window) {
+                    check(window);
+                    window.close();
                 });
                 dialog.showModal();
             },

@@ -1,6 +1,8 @@
 // qelmeasure --camera as a whole process, headless: the test pattern, the replay of the sample
 // bitmaps against the reports of the same files, and hostile configuration files, each of which
 // must end in a clean failure within the guard instead of a hang or a crash.
+#include "support/VisibleText.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,9 +34,12 @@ struct Outcome {
 // A camera that never delivers must not hang the test suite: well beyond Open's own waits.
 constexpr int guardMs = 60000;
 
-Outcome run(const QStringList& arguments)
+// STANDARD_OUTPUT_FILE, when given, takes the standard output in place of the outcome's.
+Outcome run(const QStringList& arguments, const QString& standardOutputFile = {})
 {
     QProcess process;
+    if (!standardOutputFile.isEmpty())
+        process.setStandardOutputFile(standardOutputFile);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"C"_s);
     process.setProcessEnvironment(environment);
@@ -123,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureCameraPattern,
             {u"--object-color"_s, u"white"_s, u"--max-area=5000"_s}, 2, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A standard output that takes no report (a full disk) fails the run, in the words of an image
+// file's run.
+TEST_F(QelMeasureCameraTest, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const QString ini = configuration("[Video]\nSource=videotestsrc\nWidth=16\nHeight=8\n");
+    const Outcome outcome = run({u"--camera"_s, ini}, u"/dev/full"_s);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.toStdString(),
+        "qelmeasure: writing the report to standard output went wrong\n");
+}
+
 // The frames are measured within --memory-limit as an image file is: a frame whose analysis
 // does not fit ends the run with the analyser's code and prints no report.
 TEST_F(QelMeasureCameraTest, TheMemoryLimitHoldsForCameraFrames)
@@ -186,7 +203,8 @@ TEST_F(QelMeasureCameraTest, AFrameThatDoesNotComeIsTheWorkstationsMessageAfterT
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(reportsWithoutTime(outcome.out).size(), 1);
-    EXPECT_TRUE(outcome.err.contains("Taking in of video went wrong. (code -13)"))
+    EXPECT_TRUE(outcome.err.contains(
+        "qelmeasure: " + QFile::encodeName(ini) + ": Taking in of video went wrong. (code -13)"))
         << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.contains("ended its stream")) << outcome.err.toStdString();
 }
@@ -210,8 +228,12 @@ TEST_P(QelMeasureCameraHostile, FailsCleanlyWithTheMessageAndTheReason)
     ASSERT_TRUE(outcome.finished) << "hung or crashed";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
-    EXPECT_TRUE(outcome.err.contains("Opening of a video device went wrong. (code "_ba
-        + QByteArray::number(GetParam().code) + ")"))
+    // The message names the program and the file the way coreutils' messages do.
+    const QByteArray shownPath
+        = QByteArray::fromStdString(visibleText(QFile::encodeName(path).toStdString()));
+    EXPECT_TRUE(outcome.err.contains("qelmeasure: " + shownPath
+        + ": Opening of a video device went wrong. (code " + QByteArray::number(GetParam().code)
+        + ")"))
         << outcome.err.toStdString();
     for (const QByteArray& words : GetParam().reason)
         EXPECT_TRUE(outcome.err.contains(words)) << outcome.err.toStdString();

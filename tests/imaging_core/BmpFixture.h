@@ -5,6 +5,7 @@
 
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/ImageData.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -157,40 +158,6 @@ inline void writeBytes(const std::filesystem::path& path, const std::vector<std:
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qelbmp-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-    // The names in the folder, sorted: shows any stray temporary file.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            result.push_back(entry.path().filename().string());
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The component's last error code; the starting value shows a call that leaves it unset.
 inline std::int32_t lastError(BmpFileAccess& access)

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace qel::testing_video {
+namespace qel::test {
 
 namespace {
 
@@ -121,4 +121,4 @@ void expectPassesInFreshProcess(std::chrono::seconds limit)
         << outcome.output;
 }
 
-} // namespace qel::testing_video
+} // namespace qel::test

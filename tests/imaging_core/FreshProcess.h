@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-namespace qel::testing_video {
+namespace qel::test {
 
 // True in the process that runFreshProcess started for the current test.
 bool inFreshProcess();
@@ -29,4 +29,4 @@ FreshProcessOutcome runFreshProcess(std::chrono::seconds limit);
 // within the limit; the child's output comes with any failure.
 void expectPassesInFreshProcess(std::chrono::seconds limit);
 
-} // namespace qel::testing_video
+} // namespace qel::test

@@ -20,7 +20,7 @@
 namespace qel {
 namespace {
 
-using testing_video::ScratchFolder;
+using test::ScratchFolder;
 
 std::int32_t code(VideoError error)
 {
@@ -246,7 +246,7 @@ class GstVideoStoppedCamera : public GstVideoTest,
 TEST_P(GstVideoStoppedCamera, AFailingGrabLeavesTheImageAsItWas)
 {
     // A replay of one good frame followed by one the bitmap reader refuses.
-    testing_video::writeGreyBitmap(folder.path() / "a.bmp", 16, 12, [](int, int) { return 99; });
+    test::writeGreyBitmap(folder.path() / "a.bmp", 16, 12, [](int, int) { return 99; });
     folder.write("b.bmp", "BM this is no bitmap");
     ASSERT_EQ(open(GetParam().ini), 0) << camera.lastReason();
     ASSERT_EQ(grab(camera, image), 0) << "the camera's first frame";
@@ -350,8 +350,8 @@ rlim_t addressSpaceInUse()
 TEST_F(GstVideoTest, FramesThatCannotBeAllocatedAreImageFailureNotAnAbort)
 {
     // The address space is capped, which no other test may share.
-    if (!testing_video::inFreshProcess())
-        return testing_video::expectPassesInFreshProcess(std::chrono::seconds(120));
+    if (!test::inFreshProcess())
+        return test::expectPassesInFreshProcess(std::chrono::seconds(120));
     // A small camera first, so that GStreamer, its plugins and its threads have their memory.
     ASSERT_EQ(open("[Video]\nSource=videotestsrc\nWidth=16\nHeight=16\n"), 0);
     ASSERT_EQ(grab(camera, image), 0);
@@ -397,8 +397,8 @@ TEST_F(GstVideoTest, RepeatedOpenAndCloseLeaveNoGStreamerObjectAlive)
     // in which nothing has started it yet: CTest runs each test alone; a run of the whole
     // binary runs this test again in a process of its own.
     if (gst_is_initialized()) {
-        ASSERT_FALSE(testing_video::inFreshProcess()) << "GStreamer started before the test";
-        testing_video::expectPassesInFreshProcess(std::chrono::seconds(120));
+        ASSERT_FALSE(test::inFreshProcess()) << "GStreamer started before the test";
+        test::expectPassesInFreshProcess(std::chrono::seconds(120));
         return;
     }
     setenv("GST_TRACERS", "leaks", 1);

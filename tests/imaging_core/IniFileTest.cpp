@@ -1,5 +1,7 @@
 #include "imaging/core/camera/IniFile.h"
 
+#include "tests/imaging_core/BmpFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -310,16 +312,23 @@ TEST_F(IniFileKinds, ALinkToARegularFileIsFollowed)
     EXPECT_EQ(loaded.find("Video")->find("Source")->value, "videotestsrc");
 }
 
+// Run as nobody in a child when the tests run as root, who reads every file.
 TEST_F(IniFileKinds, AFileWithoutReadPermissionIsUnreadable)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const auto path = folder / "secret.ini";
     std::ofstream(path) << "[Video]\nSource=videotestsrc\n";
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    const auto loaded = IniFile::load(path.string());
-    EXPECT_EQ(loaded.status(), IniFile::Status::FileUnreadable);
-    EXPECT_NE(loaded.error().find("cannot be read"), std::string::npos) << loaded.error();
+    enum Outcome { Refused, Read, OtherStatus, OtherMessage };
+    const int outcome = test::runUnprivilegedInChild([&] {
+        const auto loaded = IniFile::load(path.string());
+        if (loaded.ok())
+            return int(Read);
+        if (loaded.status() != IniFile::Status::FileUnreadable)
+            return int(OtherStatus);
+        return int(
+            loaded.error().find("cannot be read") == std::string::npos ? OtherMessage : Refused);
+    });
+    EXPECT_EQ(outcome, Refused);
 }
 
 } // namespace

@@ -30,8 +30,8 @@ TEST(VideoBackgroundCall, WorkThatEndsInTimeIsNotAbandoned)
 TEST(VideoBackgroundCall, WorkThatBlocksIsLeftToItsThreadAndCleanedUpWhenItEnds)
 {
     // A call that waited for the work would never return: a process of its own guards it.
-    if (!testing_video::inFreshProcess())
-        return testing_video::expectPassesInFreshProcess(std::chrono::seconds(60));
+    if (!test::inFreshProcess())
+        return test::expectPassesInFreshProcess(std::chrono::seconds(60));
     auto release = std::make_shared<std::promise<void>>();
     auto cleanedUp = std::make_shared<std::promise<void>>();
     auto blocked = release->get_future().share();

@@ -133,7 +133,7 @@ protected:
     void keepAWriter() { writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK); }
 
     static constexpr auto guard = std::chrono::seconds(60);
-    testing_video::ScratchFolder folder;
+    test::ScratchFolder folder;
     std::filesystem::path fifo;
     std::string description;
     int writer = -1;
@@ -141,8 +141,8 @@ protected:
 
 TEST_F(VideoPipelineBlockedSource, AStartThatBlocksInTheSourcesOpenIsGivenUp)
 {
-    if (!testing_video::inFreshProcess())
-        return testing_video::expectPassesInFreshProcess(guard);
+    if (!test::inFreshProcess())
+        return test::expectPassesInFreshProcess(guard);
     // No writer: opening the pipe blocks the state change itself.
     VideoPipeline pipeline(settingsOfSize(16, 16));
     const auto failure = pipeline.startWith(standInSource(description.c_str()));
@@ -156,8 +156,8 @@ TEST_F(VideoPipelineBlockedSource, AStartThatBlocksInTheSourcesOpenIsGivenUp)
 
 TEST_F(VideoPipelineBlockedSource, AStreamingThreadThatBlocksFailsTheStartAndTheStop)
 {
-    if (!testing_video::inFreshProcess())
-        return testing_video::expectPassesInFreshProcess(guard);
+    if (!test::inFreshProcess())
+        return test::expectPassesInFreshProcess(guard);
     keepAWriter();
     VideoPipeline pipeline(settingsOfSize(16, 16));
     const auto failure = pipeline.startWith(standInSource(description.c_str()));
@@ -173,8 +173,8 @@ TEST_F(VideoPipelineBlockedSource, AStreamingThreadThatBlocksFailsTheStartAndThe
 
 TEST_F(VideoPipelineBlockedSource, ACameraThatStallsAfterAFrameStopsWithinTheBound)
 {
-    if (!testing_video::inFreshProcess())
-        return testing_video::expectPassesInFreshProcess(guard);
+    if (!test::inFreshProcess())
+        return test::expectPassesInFreshProcess(guard);
     keepAWriter();
     const std::string frame(16 * 16, char(200));
     ASSERT_EQ(write(writer, frame.data(), frame.size()), ssize_t(frame.size()));

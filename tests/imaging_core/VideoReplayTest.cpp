@@ -12,8 +12,8 @@
 namespace qel {
 namespace {
 
-using testing_video::ScratchFolder;
-using testing_video::writeGreyBitmap;
+using test::ScratchFolder;
+using test::writeGreyBitmap;
 
 std::int32_t code(VideoError error)
 {

@@ -22,7 +22,7 @@ class VideoSourceRefused : public testing::TestWithParam<RefusedCase> { };
 
 TEST_P(VideoSourceRefused, IsNoVideoSourceAndTheReasonListsTheAllowedOnes)
 {
-    testing_video::ScratchFolder folder;
+    test::ScratchFolder folder;
     GstVideo camera;
     camera.ConfigFile(folder.write("camera.ini", GetParam().ini));
     camera.Open();
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoSourceRefused,
 
 TEST(VideoSourceAllowed, NotInstalledAndNotAllowedIsUnknownAndListsTheAllowedOnes)
 {
-    testing_video::ScratchFolder folder;
+    test::ScratchFolder folder;
     GstVideo camera;
     camera.ConfigFile(folder.write("camera.ini", "[Video]\nSource=nosuchsrc\n"));
     camera.Open();
@@ -69,7 +69,7 @@ TEST(VideoSourceAllowed, NotInstalledAndNotAllowedIsUnknownAndListsTheAllowedOne
 
 TEST(VideoSourceAllowed, TheTestPatternOpens)
 {
-    testing_video::ScratchFolder folder;
+    test::ScratchFolder folder;
     GstVideo camera;
     camera.ConfigFile(folder.write("camera.ini",
         "[Video]\nSource=videotestsrc\nWidth=16\nHeight=8\n[Source]\nis-live=true\n"));

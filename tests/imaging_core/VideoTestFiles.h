@@ -3,6 +3,8 @@
 // Files that the camera tests write for themselves: a scratch folder, configuration files and
 // 8-bit grey bitmaps.
 
+#include "tests/support/ScratchFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,39 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel::testing_video {
-
-// A fresh folder under the test's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        auto pattern = (std::filesystem::path(testing::TempDir()) / "qel-video-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "cannot make a scratch folder";
-        m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-    std::string write(const std::string& name, const std::string& text) const
-    {
-        const auto file = m_path / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file.string();
-    }
-
-private:
-    std::filesystem::path m_path;
-};
+namespace qel::test {
 
 // Writes an uncompressed 8-bit bitmap with a 256-level grey palette, rows bottom-up and padded
 // to four bytes, the way common programs write them. level(x, y) gives the grey of pixel (x, y),
@@ -95,4 +65,4 @@ inline void writeGreyBitmap(const std::filesystem::path& file, int width, int he
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-} // namespace qel::testing_video
+} // namespace qel::test

@@ -1,7 +1,7 @@
 #include "imaging/core/camera/IniFile.h"
 
-#include "imaging/core/VisibleText.h"
 #include "support/AsciiCase.h"
+#include "support/VisibleText.h"
 
 #include <algorithm>
 #include <cerrno>

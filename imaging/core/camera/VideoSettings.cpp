@@ -1,6 +1,6 @@
 #include "imaging/core/camera/VideoSettings.h"
 
-#include "imaging/core/VisibleText.h"
+#include "support/VisibleText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "imaging/core/VisibleText.h"
+#include "support/VisibleText.h"
 
 #include <gtest/gtest.h>
 
