@@ -76,5 +76,25 @@ function(qel_write_layers)
         list(JOIN reach "\n" reach_text)
         file(WRITE ${out}/${target}.sources "${own_text}\n")
         file(WRITE ${out}/${target}.reach "${reach_text}\n")
+        list(APPEND checked_files ${own})
+        list(APPEND checked_targets ${target})
+    endforeach()
+
+    # The check is a step of the build that runs before any of our targets compiles, again
+    # whenever a file of ours changes: an include across a layer fails the build itself.
+    list(REMOVE_DUPLICATES checked_files)
+    list(TRANSFORM checked_files PREPEND ${CMAKE_SOURCE_DIR}/)
+    add_custom_command(OUTPUT ${out}/checked.stamp
+        COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-layers.sh ${CMAKE_BINARY_DIR}
+        COMMAND ${CMAKE_COMMAND} -E touch ${out}/checked.stamp
+        DEPENDS ${checked_files} ${CMAKE_SOURCE_DIR}/scripts/check-layers.sh
+        COMMENT "Checking that every include stays within the targets it links"
+        VERBATIM)
+    add_custom_target(check_layers DEPENDS ${out}/checked.stamp)
+    foreach(target IN LISTS checked_targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            add_dependencies(${target} check_layers)
+        endif()
     endforeach()
 endfunction()
