@@ -67,7 +67,7 @@ std::optional<std::string> cameraMisuse(
     if (!positional.empty())
         return "--camera measures camera frames, not also the image file '" + positional.front()
             + "'";
-    if (options.particlesPath || options.overlayPath)
+    if (!options.batch.summaryPath && (options.particlesPath || options.overlayPath))
         return std::string(options.particlesPath ? "--particles" : "--overlay")
             + " writes the file of one image file and does not go with --camera";
     return std::nullopt;
@@ -190,17 +190,22 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             return ShowHelp {};
         if (argument == "--version")
             return ShowVersion {};
-        if (argument == "--window-touch") {
-            options.windowTouch = true;
+        if (argument == "--window-touch" || isBatchFlag(argument)) {
+            options.given.insert(argument);
+            if (argument == "--window-touch")
+                options.windowTouch = true;
+            else
+                setBatchFlag(options.batch, argument);
             continue;
         }
         if (argument.size() > 1 && argument.front() == '-') {
             const std::size_t equals = argument.find('=');
             const std::string option = argument.substr(0, equals);
             const auto setter = valued.find(option);
-            if (setter == valued.end()) {
+            const bool batchOption = isBatchValuedOption(option);
+            if (setter == valued.end() && !batchOption) {
                 const bool flag = option == "--window-touch" || option == "--help" || option == "-h"
-                    || option == "--version";
+                    || option == "--version" || isBatchFlag(option);
                 return UsageError {
                     flag ? option + " takes no value" : "unknown option '" + option + "'"};
             }
@@ -212,17 +217,26 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             } else {
                 return UsageError {option + ": a value is needed"};
             }
-            if (auto error = setter->second(option, value))
+            auto error = batchOption ? setBatchOption(options.batch, option, value)
+                                     : setter->second(option, value);
+            if (error)
                 return UsageError {*error};
+            options.given.insert(option);
             continue;
         }
         positional.push_back(argument);
     }
 
+    options.batch.inputs = positional;
+    if (auto misuse = settleBatchMode(options.batch, options.cameraConfigPath.has_value(),
+            options.overlayPath.has_value(), options.particlesPath))
+        return UsageError {*misuse};
     if (auto misuse = cameraMisuse(options, positional))
         return UsageError {*misuse};
-    if (options.cameraConfigPath)
+    if (options.cameraConfigPath || options.batch.isBatch)
         return options;
+    if (positional.empty() && options.batch.saveRecipePath)
+        return options; // only the recipe is written
     if (positional.empty())
         return UsageError {"an image file (or --camera FILE.ini) is needed"};
     if (positional.size() > 1)
@@ -237,6 +251,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 std::string helpText()
 {
     return "Usage: qelmeasure [OPTIONS] IMAGE.bmp\n"
+           "       qelmeasure [OPTIONS] INPUT... (a batch, see below)\n"
            "       qelmeasure [OPTIONS] --camera FILE.ini [--frames N] [--interval MS]\n"
            "Measures the particle size distribution of an 8-bit grey (or two-level) bitmap\n"
            "and prints the report of the workstation's Execute, CR LF line ends included.\n"
@@ -264,6 +279,7 @@ std::string helpText()
            "  --memory-limit SIZE      the most memory the analysis may take, bytes or with K,\n"
            "                           M or G (1024-based); beyond it the measurement fails\n"
            "                           (what the machine has available)\n"
+           + batchHelpText() +
            "  --help                   show this help\n"
            "  --version                show the version\n"
            "\n"

@@ -130,6 +130,8 @@ ImageMeasurer::ImageMeasurer(ImageMeasurementOptions options)
     : m_options(std::move(options))
 {
     m_analyser.setMemoryBudget(m_options.memoryLimit);
+    if (m_options.analysisThreads > 0)
+        m_analyser.setStriping(m_options.analysisThreads, std::size_t(1) << 20);
 }
 
 ImageMeasurementResult ImageMeasurer::measure(const GreyPixels& image)

@@ -42,6 +42,9 @@ struct ImageMeasurementOptions {
     bool edgeCorrection = false;
     GeometricClassSpec geometricClasses;
     std::uint64_t memoryLimit = 0; // bytes the analysis may hold; 0: what the machine has free
+    // Threads the analyser may label one image with; 0: the machine's hardware threads. A
+    // batch measuring several images at once gives each one thread.
+    std::int32_t analysisThreads = 0;
     std::string decimalSeparator = "."; // for the time in the report
 
     static QelRect wholeImage();

@@ -1,0 +1,136 @@
+#include "cli/BatchRun.h"
+
+#include "cli/BatchInputs.h"
+#include "cli/MeasureImageFile.h"
+#include "cli/RecipeOptions.h"
+#include "cli/RunOutputs.h"
+#include "imaging/core/MemoryBudget.h"
+#include "measurement/BatchParticleTable.h"
+#include "measurement/BatchSummary.h"
+#include "measurement/ImageMeasurementDocument.h"
+#include "measurement/MeasurementJson.h"
+#include "measurement/Recipe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <ostream>
+#include <thread>
+
+namespace qel::cli {
+
+namespace {
+
+std::int32_t jobsOf(const MeasureOptions& options)
+{
+    return options.batch.jobs.value_or(
+        std::max<std::int32_t>(1, std::int32_t(std::thread::hardware_concurrency())));
+}
+
+// An item whose measurement threw (memory ran out while its outputs were made).
+BatchImageItem failedItem(const std::string& name, const std::string& message, std::size_t classes)
+{
+    BatchImageItem item;
+    item.failed = true;
+    item.message = message;
+    item.summaryRow = batchSummaryErrorRow(name, message, classes);
+    item.jsonLine = measurementErrorJson(name, message);
+    return item;
+}
+
+} // namespace
+
+int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    const std::vector<std::string> paths
+        = batchImagePaths(options.batch.inputs, options.batch.recursive, in);
+    ImageMeasurementOptions settings = imageMeasurementOptionsOf(options);
+    const std::int32_t jobs = std::max<std::int32_t>(
+        1, std::min<std::int32_t>(jobsOf(options), std::int32_t(paths.size())));
+    std::uint64_t share = 0; // 0: one image at a time takes what the machine has at each step
+    if (jobs > 1) {
+        share = (options.memoryLimit != 0 ? options.memoryLimit : availableMemoryBytes())
+            / std::uint64_t(jobs);
+        settings.memoryLimit = std::max<std::uint64_t>(share, 1);
+        settings.analysisThreads = 1;
+    } else {
+        share = options.memoryLimit;
+    }
+
+    const std::size_t classCount = std::size_t(std::max(settings.divisions, 0));
+    std::vector<BatchImageItem> items(paths.size());
+    std::atomic<std::size_t> next {0};
+    auto work = [&] {
+        ImageMeasurer measurer(settings);
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            try {
+                items[i] = measureBatchImage(paths[i], paths[i], measurer, share, QEL_VERSION);
+            } catch (const std::exception& failure) {
+                items[i] = failedItem(
+                    paths[i], std::string("out of memory: ") + failure.what(), classCount);
+            }
+        }
+    };
+    if (jobs == 1) {
+        work();
+    } else {
+        std::vector<std::jthread> workers;
+        for (std::int32_t j = 0; j < jobs; ++j)
+            workers.emplace_back(work);
+    }
+    return writeBatchOutputs(options, paths, items, out, err);
+}
+
+int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::string>& names,
+    const std::vector<BatchImageItem>& items, std::ostream& out, std::ostream& err)
+{
+    const ImageMeasurementOptions settings = imageMeasurementOptionsOf(options);
+    const std::size_t classCount = std::size_t(std::max(settings.divisions, 0));
+    std::string summary = summaryCommentLine("qelmeasure", QEL_VERSION, utcTimestamp(), settings)
+        + batchSummaryHeader(classCount);
+    std::string particles = batchParticleHeader(settings.scale.has_value());
+    std::string documents;
+    PooledSample pooled(classCount);
+    for (const BatchImageItem& item : items) {
+        summary += item.summaryRow;
+        if (options.particlesPath)
+            particles += item.particleRows;
+        if (options.batch.jsonPath)
+            documents += item.jsonLine;
+        if (options.batch.pool && !item.failed)
+            pooled.add(item.classes, item.sample);
+    }
+    if (options.batch.pool) {
+        summary += pooledSummaryRow(pooled, settings);
+        documents += measurementJson(pooledMeasurementDocument(pooled, settings, QEL_VERSION));
+    }
+
+    std::vector<RunOutput> outputs;
+    outputs.push_back({*options.batch.summaryPath, std::move(summary)});
+    if (options.particlesPath)
+        outputs.push_back({*options.particlesPath, std::move(particles)});
+    if (options.batch.jsonPath)
+        outputs.push_back({*options.batch.jsonPath, std::move(documents)});
+    const OutputsWritten written = writeOutputs(outputs, out);
+    if (written.failure) {
+        err << *written.failure << '\n';
+        return exitFailure;
+    }
+
+    bool anyFailed = false;
+    std::size_t sixteenBit = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].failed)
+            err << "qelmeasure: " << names[i] << ": " << items[i].message << '\n';
+        else
+            sixteenBit += items[i].sourceBitsPerPixel == 16;
+        anyFailed |= items[i].failed;
+    }
+    if (sixteenBit > 0)
+        err << "qelmeasure: " << sixteenBit << " 16-bit image" << (sixteenBit > 1 ? "s" : "")
+            << " thresholded on their own scale 0..65535 at "
+            << std::clamp(settings.threshold, 0, 65535) << '\n';
+    return anyFailed ? exitFailure : exitSuccess;
+}
+
+} // namespace qel::cli
