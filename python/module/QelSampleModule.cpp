@@ -45,7 +45,7 @@ template <typename Body> auto takingSettings(Body body)
 
 template <typename... Extra>
 void defineWithSettings(py::module_& module, const char* name, auto body, const char* doc,
-    py::arg first, Extra... extra)
+    auto first, Extra... extra)
 {
     std::apply(
         [&](auto... settings) {
