@@ -93,7 +93,6 @@ std::optional<std::string> settleBatchMode(BatchOptions& options, bool camera, b
             : options.overlayFolder          ? "--overlay-dir"
             : options.recursive              ? "--recursive"
             : options.jsonPath               ? "--json"
-            : options.scale                  ? "--scale"
                                              : nullptr;
         if (batchOnly)
             return std::string(batchOnly) + " goes with a batch (several inputs, a folder, '-' or "
