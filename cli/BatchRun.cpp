@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 
 #include "cli/BatchInputs.h"
+#include "cli/MeasureCameraFrames.h"
 #include "cli/MeasureImageFile.h"
 #include "cli/RecipeOptions.h"
 #include "cli/RunOutputs.h"
@@ -79,6 +80,24 @@ int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out,
             workers.emplace_back(work);
     }
     return writeBatchOutputs(options, paths, items, out, err);
+}
+
+int runCameraBatch(const MeasureOptions& options, std::ostream& out, std::ostream& err)
+{
+    const ImageMeasurementOptions settings = imageMeasurementOptionsOf(options);
+    ImageMeasurer measurer(settings);
+    std::vector<std::string> names;
+    std::vector<BatchImageItem> items;
+    const int grabbed
+        = grabCameraFrames(options, err, [&](MemoryImage& frame, std::int32_t number) {
+              names.push_back(*options.cameraConfigPath + "#" + std::to_string(number));
+              items.push_back(batchImageItem(
+                  names.back(), measurer.measure(frame.data()), settings, QEL_VERSION));
+              return exitSuccess;
+          });
+    if (grabbed != exitSuccess)
+        return grabbed;
+    return writeBatchOutputs(options, names, items, out, err);
 }
 
 int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::string>& names,

@@ -28,3 +28,13 @@ int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::stri
     const std::vector<BatchImageItem>& items, std::ostream& out, std::ostream& err);
 
 } // namespace qel::cli
+
+namespace qel::cli {
+
+// --camera FILE.ini --frames N with --summary: a batch of the N frames (see grabCameraFrames),
+// measured as they come on this thread, whose rows are named FILE.ini#1 .. FILE.ini#N. A frame
+// that cannot be measured is an error row; a camera that fails stops the run with its message
+// and writes nothing.
+int runCameraBatch(const MeasureOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace qel::cli

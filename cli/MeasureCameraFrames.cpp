@@ -39,7 +39,8 @@ int cameraFailure(GstVideo& camera, const char* message, std::int32_t code, std:
 
 } // namespace
 
-int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::ostream& err)
+int grabCameraFrames(const MeasureOptions& options, std::ostream& err,
+    const std::function<int(MemoryImage& frame, std::int32_t number)>& frame)
 {
     GstVideo camera;
     camera.ConfigFile(*options.cameraConfigPath);
@@ -49,20 +50,30 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
     std::this_thread::sleep_for(cameraSettleTime);
 
     MemoryImage original;
-    CommandLineMeasurement measurement(options);
     const std::int32_t frames = options.frames.value_or(1);
     const std::chrono::milliseconds interval {options.intervalMs.value_or(0)};
-    for (std::int32_t frame = 0; frame < frames; ++frame) {
-        if (frame > 0)
+    for (std::int32_t number = 1; number <= frames; ++number) {
+        if (number > 1)
             std::this_thread::sleep_for(interval);
         camera.PrepareImage(original);
         camera.Grab(original);
         if (const auto code = lastError(camera))
             return cameraFailure(camera, grabFailedMessage, code, err);
+        if (const int status = frame(original, number); status != exitSuccess) {
+            camera.Close();
+            return status;
+        }
+    }
+    camera.Close();
+    return exitSuccess;
+}
 
+int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::ostream& err)
+{
+    CommandLineMeasurement measurement(options);
+    return grabCameraFrames(options, err, [&](MemoryImage& original, std::int32_t) {
         const auto measured = measurement.measure(original);
         if (const auto* stopped = std::get_if<MeasurementStopped>(&measured)) {
-            camera.Close();
             err << stopped->message << '\n';
             return exitFailure;
         }
@@ -70,13 +81,11 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
         out.write(report.data(), std::streamsize(report.size()));
         out.flush();
         if (!out) {
-            camera.Close();
             err << "Writing the report to standard output went wrong.\n";
             return exitFailure;
         }
-    }
-    camera.Close();
-    return exitSuccess;
+        return exitSuccess;
+    });
 }
 
 } // namespace qel::cli

@@ -29,6 +29,8 @@ int printed(const std::string& text)
 int measure(const qel::cli::MeasureOptions& options)
 {
     using namespace qel::cli;
+    if (options.cameraConfigPath && options.batch.isBatch)
+        return runCameraBatch(options, std::cout, std::cerr);
     if (options.cameraConfigPath)
         return measureCameraFrames(options, std::cout, std::cerr);
     if (options.batch.isBatch)

@@ -261,6 +261,30 @@ TEST_F(QelMeasureBatchTest, SixteenBitPngIsThresholdedOnItsOwnScale)
     }
 }
 
+// A camera replaying the sample bitmaps: one row per frame, named after the configuration,
+// with the figures of the file it replayed.
+TEST_F(QelMeasureBatchTest, CameraFramesWithASummaryAreABatchOfRowsNamedAfterTheConfiguration)
+{
+    const std::string samples = QEL_SOURCE_DIR "/samples";
+    const std::string camera = root + "/camera.ini";
+    putContent(camera, "[Video]\nSource=files\nFolder=" + samples + "\nPattern=*.bmp\n");
+    const Outcome frames
+        = runWith({"--camera", camera, "--frames", "5", "--summary", "-", "--divisions", "4"});
+    ASSERT_EQ(frames.status, 0) << frames.err.toStdString();
+    const Outcome files = runWith({"--divisions", "4", samples});
+    ASSERT_EQ(files.status, 0) << files.err.toStdString();
+    const QByteArrayList frameRows = rowsAfterComment(frames.out);
+    const QByteArrayList fileRows = rowsAfterComment(files.out);
+    ASSERT_EQ(frameRows.size(), 6);
+    ASSERT_EQ(fileRows.size(), 5);
+    EXPECT_EQ(frameRows[0], fileRows[0]);
+    for (qsizetype frame = 1; frame <= 5; ++frame) {
+        const QByteArrayList fields = fieldsOf(frameRows[frame]);
+        EXPECT_EQ(fields[0].toStdString(), camera + "#" + std::to_string(frame));
+        EXPECT_EQ(fields.mid(1), fieldsOf(fileRows[1 + (frame - 1) % 4]).mid(1)) << frame;
+    }
+}
+
 TEST_F(QelMeasureBatchTest, AnOutputThatCannotBeWrittenFailsTheWholeRun)
 {
     const Outcome outcome
