@@ -1,11 +1,13 @@
 #include "cli/BatchRun.h"
 
 #include "cli/BatchInputs.h"
+#include "cli/BatchOverlays.h"
 #include "cli/MeasureCameraFrames.h"
 #include "cli/MeasureImageFile.h"
 #include "cli/RecipeOptions.h"
 #include "cli/RunOutputs.h"
 #include "imaging/core/MemoryBudget.h"
+#include "imaging/core/SafeFileWrite.h"
 #include "measurement/BatchParticleTable.h"
 #include "measurement/BatchSummary.h"
 #include "measurement/ImageMeasurementDocument.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <ostream>
 #include <thread>
 
@@ -60,12 +63,19 @@ int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out,
 
     const std::size_t classCount = std::size_t(std::max(settings.divisions, 0));
     std::vector<BatchImageItem> items(paths.size());
+    std::vector<std::optional<std::string>> overlays(paths.size());
+    const bool drawing = options.batch.overlayFolder.has_value();
     std::atomic<std::size_t> next {0};
     auto work = [&] {
         ImageMeasurer measurer(settings);
+        OverlayCanvas canvas(drawing);
+        if (drawing)
+            measurer.setDisplay(&canvas);
         for (std::size_t i = next++; i < paths.size(); i = next++) {
             try {
                 items[i] = measureBatchImage(paths[i], paths[i], measurer, share, QEL_VERSION);
+                if (drawing && !items[i].failed)
+                    overlays[i] = overlayPngOf(canvas);
             } catch (const std::exception& failure) {
                 items[i] = failedItem(
                     paths[i], std::string("out of memory: ") + failure.what(), classCount);
@@ -79,7 +89,7 @@ int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out,
         for (std::int32_t j = 0; j < jobs; ++j)
             workers.emplace_back(work);
     }
-    return writeBatchOutputs(options, paths, items, out, err);
+    return writeBatchOutputs(options, paths, items, out, err, overlays);
 }
 
 int runCameraBatch(const MeasureOptions& options, std::ostream& out, std::ostream& err)
@@ -101,7 +111,8 @@ int runCameraBatch(const MeasureOptions& options, std::ostream& out, std::ostrea
 }
 
 int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::string>& names,
-    const std::vector<BatchImageItem>& items, std::ostream& out, std::ostream& err)
+    const std::vector<BatchImageItem>& items, std::ostream& out, std::ostream& err,
+    const std::vector<std::optional<std::string>>& overlays)
 {
     const ImageMeasurementOptions settings = imageMeasurementOptionsOf(options);
     const std::size_t classCount = std::size_t(std::max(settings.divisions, 0));
@@ -130,6 +141,26 @@ int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::stri
         outputs.push_back({*options.particlesPath, std::move(particles)});
     if (options.batch.jsonPath)
         outputs.push_back({*options.batch.jsonPath, std::move(documents)});
+    if (options.batch.overlayFolder) {
+        std::error_code failed;
+        std::filesystem::create_directories(*options.batch.overlayFolder, failed);
+        if (failed) {
+            err << outputFailure(*options.batch.overlayFolder, std::int32_t(BmpError::WriteFailed),
+                "the folder could not be made: " + failed.message())
+                << '\n';
+            return exitFailure;
+        }
+        const std::vector<std::string> files = overlayNames(*options.batch.overlayFolder, names);
+        for (std::size_t i = 0; i < overlays.size(); ++i) {
+            if (overlays[i]) {
+                outputs.push_back({files[i], *overlays[i]});
+            } else if (!items[i].failed) {
+                err << "qelmeasure: " << files[i]
+                    << ": out of memory: the overlay could not be made\n";
+                return exitFailure;
+            }
+        }
+    }
     const OutputsWritten written = writeOutputs(outputs, out);
     if (written.failure) {
         err << *written.failure << '\n';

@@ -4,6 +4,7 @@
 #include "measurement/BatchImage.h"
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@ int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out,
 // is written and written through writeOutputs, so a failure changes no regular file: the
 // summary (its comment line "# qelmeasure VERSION, DATE, settings", the header, a row per item,
 // with --pool the row POOLED), with --particles the particle table, with --json the JSON Lines
-// (with --pool a last pooled document), with --overlay-dir the overlays. Reports failed items
-// and 16-bit images on `err`. Returns the exit status.
+// (with --pool a last pooled document), with --overlay-dir the PNG `overlays` of the measured
+// items (see overlayNames; the folder is made when it does not exist). Reports failed items and
+// 16-bit images on `err`. Returns the exit status.
 int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::string>& names,
-    const std::vector<BatchImageItem>& items, std::ostream& out, std::ostream& err);
+    const std::vector<BatchImageItem>& items, std::ostream& out, std::ostream& err,
+    const std::vector<std::optional<std::string>>& overlays = {});
 
 } // namespace qel::cli
 

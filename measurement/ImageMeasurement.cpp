@@ -194,7 +194,8 @@ ImageMeasurementResult ImageMeasurer::measure(const ImageData& image)
 
 ImageMeasurementResult ImageMeasurer::measureTwoLevel(ImageMeasurementResult result)
 {
-    MeasurementComponents components {m_display, m_twoLevel, m_binary, m_binarizer, m_analyser,
+    QelDisplayEx& display = m_drawOn ? *m_drawOn : m_display;
+    MeasurementComponents components {display, m_twoLevel, m_binary, m_binarizer, m_analyser,
         m_counter, [] { return std::make_unique<QelBlobResults>(); }};
     MeasurementCollector collector(m_options, m_measurer, result);
     const MeasurementEnd end

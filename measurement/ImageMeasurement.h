@@ -108,6 +108,10 @@ public:
 
     const ImageMeasurementOptions& options() const { return m_options; }
 
+    // The display the measurement draws on (an overlay of each image); null, the default,
+    // draws nothing. It must outlive the measurements made with it.
+    void setDisplay(QelDisplayEx* display) { m_drawOn = display; }
+
 private:
     ImageMeasurementResult measureTwoLevel(ImageMeasurementResult result);
 
@@ -115,6 +119,7 @@ private:
     MemoryImage m_twoLevel;
     MemoryImage m_binary;
     SilentDisplay m_display;
+    QelDisplayEx* m_drawOn = nullptr;
     ThresholdBinarizer m_binarizer;
     BlobAnalyser m_analyser;
     SteadyClockCounter m_counter;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -282,6 +283,35 @@ TEST_F(QelMeasureBatchTest, CameraFramesWithASummaryAreABatchOfRowsNamedAfterThe
         const QByteArrayList fields = fieldsOf(frameRows[frame]);
         EXPECT_EQ(fields[0].toStdString(), camera + "#" + std::to_string(frame));
         EXPECT_EQ(fields.mid(1), fieldsOf(fileRows[1 + (frame - 1) % 4]).mid(1)) << frame;
+    }
+}
+
+TEST_F(QelMeasureBatchTest, OverlayFolderHoldsEachImagesOverlayAsOneImageRunDrawsIt)
+{
+    const std::string other = root + "/other";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+    ASSERT_TRUE(QFile::copy(
+        QString::fromStdString(images + "/A.bmp"), QString::fromStdString(other + "/b.bmp")));
+    const std::string overlays = root + "/overlays";
+    const Outcome batch = runWith(
+        {"--overlay-dir", overlays, "--summary", root + "/s.csv", images, other + "/b.bmp"});
+    EXPECT_EQ(batch.status, 1) << batch.err.toStdString(); // broken.bmp
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(overlays))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    // In path order: images/A, images/b, images/broken (none), other/b (b's name taken).
+    EXPECT_EQ(names, (std::vector<std::string> {"A.png", "b-2.png", "b.png"}));
+    for (const auto& [image, overlay] :
+        {std::pair {images + "/b.bmp", "/b.png"}, std::pair {other + "/b.bmp", "/b-2.png"}}) {
+        const std::string single = root + "/single.png";
+        ASSERT_EQ(runWith({"--overlay", single, image}).status, 0);
+        const QImage expected(QString::fromStdString(single));
+        const QImage got(QString::fromStdString(overlays + overlay));
+        ASSERT_FALSE(got.isNull());
+        EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32),
+            expected.convertToFormat(QImage::Format_RGB32))
+            << overlay;
     }
 }
 
