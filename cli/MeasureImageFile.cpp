@@ -1,6 +1,7 @@
 #include "cli/MeasureImageFile.h"
 
 #include "cli/CommandLineMeasurement.h"
+#include "cli/ImageFileInput.h"
 #include "cli/OverlayCanvas.h"
 #include "cli/RunOutputs.h"
 #include "imaging/core/BmpFileAccess.h"
@@ -137,20 +138,13 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
 
     MemoryImage original;
-    BmpFileAccess fileAccess;
-    std::int32_t code = 0;
-    try {
-        fileAccess.FilePath(options.imagePath);
-        fileAccess.LoadImage(original);
-        fileAccess.GetLastError(code);
-    } catch (const std::exception& failure) {
-        err << failurePrefix << "Reading went wrong: " << failure.what() << '\n';
+    std::optional<std::string> sixteenBitNote;
+    if (const auto failure = loadImageFile(options, original, sixteenBitNote)) {
+        err << failurePrefix << *failure << '\n';
         return exitFailure;
     }
-    if (code != 0) {
-        err << failurePrefix << "Reading went wrong.(ErrCode=" << code << ")\n";
-        return exitFailure;
-    }
+    if (sixteenBitNote)
+        err << failurePrefix << *sixteenBitNote << '\n';
     // The workstation lets only 8-bit grey images in; a two-level file is measured as it is.
     if (!original.data().isGrey8() && original.BitsPerPixel() != 1) {
         err << failurePrefix << imageDepthMessage().prompt << '\n';

@@ -104,7 +104,8 @@ bool hasEveryClass(const std::string& report, std::int32_t divisions)
     return lines == 4 + std::size_t(divisions);
 }
 
-// 16-bit levels at or above the threshold become white bits, packed as the binarizer packs.
+} // namespace
+
 void binarizeRow16(
     const std::uint16_t* grey, std::uint8_t* packed, std::int32_t width, std::uint16_t threshold)
 {
@@ -113,8 +114,6 @@ void binarizeRow16(
             packed[x >> 3] = std::uint8_t(packed[x >> 3] | (1u << (x & 7)));
     }
 }
-
-} // namespace
 
 QelRect ImageMeasurementOptions::wholeImage()
 {

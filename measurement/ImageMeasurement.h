@@ -89,6 +89,11 @@ struct ImageMeasurementResult {
     ParticleDistributionSample sample; // the sizes and weights behind it, for pooling
 };
 
+// Makes one row of 16-bit levels two-level: a level at or above the threshold becomes a white
+// bit in `packed` (cleared beforehand), packed as the binarizer packs its rows.
+void binarizeRow16(
+    const std::uint16_t* grey, std::uint8_t* packed, std::int32_t width, std::uint16_t threshold);
+
 // Execute's measurement of images held in memory: runMeasurement with the real components
 // (the binarizer's row packing, the blob analyser, the steady clock) and a display that draws
 // nothing, so the report is the workstation's; then the measures of every kept particle and

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -313,6 +314,64 @@ TEST_F(QelMeasureBatchTest, OverlayFolderHoldsEachImagesOverlayAsOneImageRunDraw
             expected.convertToFormat(QImage::Format_RGB32))
             << overlay;
     }
+}
+
+// A grey TIFF of the image's levels, one strip, written with libtiff.
+void writeTiff(const std::string& path, const ImageData& grey, bool sixteenBit)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(grey.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(grey.height()));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(sixteenBit ? 16 : 8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::uint32_t(grey.height()));
+    std::vector<std::uint16_t> deep(std::size_t(grey.width()));
+    std::vector<std::uint8_t> flat(std::size_t(grey.width()));
+    for (int y = 0; y < grey.height(); ++y) {
+        std::copy(grey.row(y), grey.row(y) + grey.width(), flat.begin());
+        for (int x = 0; x < grey.width(); ++x)
+            deep[std::size_t(x)] = grey.row(y)[x] == darkParticle ? 1000 : 50000;
+        void* row = sixteenBit ? static_cast<void*>(deep.data()) : flat.data();
+        ASSERT_GE(TIFFWriteScanline(tiff, row, std::uint32_t(y), 0), 0);
+    }
+    TIFFClose(tiff);
+}
+
+TEST_F(QelMeasureBatchTest, OneImageRunReadsGreyPngAndTiffAndSaysSoOfSixteenBits)
+{
+    const Outcome bitmap = runWith({greyFile.toStdString()});
+    ASSERT_EQ(bitmap.status, 0);
+    const QByteArray expected = bitmap.out.mid(bitmap.out.indexOf("\r\n"));
+    const std::string png8 = root + "/grey8.png";
+    const std::string png16 = root + "/grey16.png";
+    ASSERT_TRUE(greyPicture(grey)
+                    .convertToFormat(QImage::Format_Grayscale8)
+                    .save(QString::fromStdString(png8), "PNG"));
+    ASSERT_TRUE(deepPicture(grey).save(QString::fromStdString(png16), "PNG"));
+    writeTiff(root + "/grey8.tif", grey, false);
+    writeTiff(root + "/grey16.tif", grey, true);
+    struct Case {
+        std::string file;
+        const char* threshold;
+        bool deep;
+    };
+    for (const Case& c :
+        {Case {png8, "128", false}, Case {png16, "30000", true},
+            Case {root + "/grey8.tif", "128", false}, Case {root + "/grey16.tif", "30000", true}}) {
+        const Outcome outcome = runWith({"--threshold", c.threshold, c.file});
+        ASSERT_EQ(outcome.status, 0) << c.file << outcome.err.toStdString();
+        EXPECT_EQ(outcome.out.mid(outcome.out.indexOf("\r\n")), expected) << c.file;
+        EXPECT_EQ(
+            outcome.err.contains("16-bit image: thresholded at 30000 on its own scale"), c.deep)
+            << c.file;
+    }
+    const Outcome tooLarge = runWith({"--memory-limit", "4K", png16});
+    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_TRUE(tooLarge.err.contains("exceed the memory limit of 4096 bytes"))
+        << tooLarge.err.toStdString();
 }
 
 TEST_F(QelMeasureBatchTest, AnOutputThatCannotBeWrittenFailsTheWholeRun)
