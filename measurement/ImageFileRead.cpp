@@ -6,6 +6,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -24,7 +25,8 @@ enum class FileKind { Png, Tiff, Other };
 FileKind kindOf(const std::string& path)
 {
     std::array<unsigned char, 8> head {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file)
         return FileKind::Other; // the bitmap reader says why
     const std::size_t got = std::fread(head.data(), 1, head.size(), file.get());
@@ -46,8 +48,8 @@ std::optional<std::string> sizeRefusal(
             + " pixels; each side must be 1 to " + std::to_string(ImageData::maxSide);
     const std::uint64_t bytes = width * height * std::uint64_t(bitsPerPixel / 8);
     if (byteLimit != 0 && bytes > byteLimit)
-        return "the image's " + std::to_string(bytes) + " bytes of pixels exceed the memory limit of "
-            + std::to_string(byteLimit) + " bytes";
+        return "the image's " + std::to_string(bytes)
+            + " bytes of pixels exceed the memory limit of " + std::to_string(byteLimit) + " bytes";
     return std::nullopt;
 }
 
@@ -63,7 +65,9 @@ std::optional<std::string> sizeRefusal(
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp) { }
+void pngWarning(png_structp, png_const_charp)
+{
+}
 
 struct PngReader {
     png_structp png = nullptr;
@@ -73,7 +77,8 @@ struct PngReader {
 
 void readPng(const std::string& path, std::uint64_t byteLimit, ImageFileReading& reading)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         reading.failure = std::string(readingWentWrong) + std::strerror(errno);
         return;
@@ -137,7 +142,10 @@ int tiffError(TIFF*, void* user, const char*, const char* format, va_list argume
     return 1;
 }
 
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
 
 void readTiff(const std::string& path, std::uint64_t byteLimit, ImageFileReading& reading)
 {
@@ -150,9 +158,13 @@ void readTiff(const std::string& path, std::uint64_t byteLimit, ImageFileReading
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffError, &reason);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiffWarning, nullptr);
-    if (byteLimit != 0)
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(std::min<std::uint64_t>(
-                                                                byteLimit, std::uint64_t(1) << 62)));
+    // libtiff's own guard on each allocation (a strip, its directory) follows the limit, with
+    // room for the small tables every file needs; the levels are checked against the limit itself.
+    if (byteLimit != 0) {
+        const std::uint64_t perAllocation
+            = std::clamp<std::uint64_t>(byteLimit, std::uint64_t(1) << 20, std::uint64_t(1) << 62);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(perAllocation));
+    }
     std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
         TIFFOpenExt(path.c_str(), "r", options.get()), TIFFClose);
     auto failed = [&](const std::string& fallback) {
