@@ -73,7 +73,7 @@ std::optional<std::string> setBatchOption(
     // --scale
     double scale = 0;
     const auto [end, error] = std::from_chars(
-        value.data(), value.data() + value.size(), scale, std::chars_format::fixed);
+        value.data(), value.data() + value.size(), scale, std::chars_format::general);
     if (value.empty() || error != std::errc() || end != value.data() + value.size()
         || !std::isfinite(scale) || scale <= 0)
         return option + ": micrometres per pixel, a decimal number above 0, not '" + value + "'";
