@@ -138,10 +138,11 @@ std::string batchHelpText()
            "                           threads); --memory-limit is shared between them\n"
            "  --scale UM_PER_PX        sizes in micrometres\n"
            "  --camera FILE.ini --frames N --summary FILE  a batch of N camera frames\n"
-           "Recipe:\n"
+           "Recipe (an INI file):\n"
            "  --recipe FILE.ini        start from the settings of its [Measurement] section;\n"
            "                           options on the command line override them\n"
-           "  --save-recipe FILE.ini   write the settings in force (no image needed)\n";
+           "  --save-recipe FILE.ini   write the settings in force (no image needed)\n"
+           "Other:\n";
 }
 
 } // namespace qel::cli
