@@ -280,12 +280,12 @@ std::string helpText()
            "  --memory-limit SIZE      the most memory the analysis may take, bytes or with K,\n"
            "                           M or G (1024-based); beyond it the measurement fails\n"
            "                           (what the machine has available)\n"
-           + batchHelpText() +
-           "  --help                   show this help\n"
-           "  --version                show the version\n"
-           "\n"
-           "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement, a\n"
-           "file or the camera failed (the message on standard error), 2 a usage error.\n";
+        + batchHelpText()
+        + "  --help                   show this help\n"
+          "  --version                show the version\n"
+          "\n"
+          "Numbers are whole decimal numbers. Exit status: 0 success, 1 the measurement, a\n"
+          "file or the camera failed (the message on standard error), 2 a usage error.\n";
 }
 
 std::string usageMessage(const std::string& text)

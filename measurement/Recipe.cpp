@@ -54,8 +54,8 @@ std::optional<std::optional<double>> scaleOf(std::string_view text)
     if (text.empty())
         return std::optional<double>();
     double value = 0;
-    const auto [end, error]
-        = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(
+        text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)
         || value <= 0)
         return std::nullopt;

@@ -44,8 +44,8 @@ template <typename Body> auto takingSettings(Body body)
 }
 
 template <typename... Extra>
-void defineWithSettings(py::module_& module, const char* name, auto body, const char* doc,
-    auto first, Extra... extra)
+void defineWithSettings(
+    py::module_& module, const char* name, auto body, const char* doc, auto first, Extra... extra)
 {
     std::apply(
         [&](auto... settings) {
