@@ -374,6 +374,32 @@ TEST_F(QelMeasureBatchTest, OneImageRunReadsGreyPngAndTiffAndSaysSoOfSixteenBits
         << tooLarge.err.toStdString();
 }
 
+// Two 200 x 60 grey PNG files: 12,000 bytes of levels each. Within 20,000 bytes one job reads
+// them; two jobs have 10,000 bytes each, which the decoder refuses before it allocates.
+TEST_F(QelMeasureBatchTest, TheMemoryLimitIsSharedBetweenTheJobs)
+{
+    for (const char* name : {"/one.png", "/two.png"})
+        ASSERT_TRUE(greyPicture(grey)
+                        .convertToFormat(QImage::Format_Grayscale8)
+                        .save(QString::fromStdString(root + name), "PNG"));
+    const std::vector<std::string> inputs {root + "/one.png", root + "/two.png"};
+    std::vector<std::string> arguments {"--memory-limit", "20000", "--max-area", "400"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    arguments.insert(arguments.begin(), {"--jobs", "1"});
+    const Outcome alone = runWith(arguments);
+    EXPECT_EQ(alone.status, 0) << alone.err.toStdString();
+    arguments[1] = "2";
+    const Outcome shared = runWith(arguments);
+    EXPECT_EQ(shared.status, 1);
+    const QByteArrayList rows = rowsAfterComment(shared.out);
+    ASSERT_EQ(rows.size(), 3);
+    for (qsizetype i = 1; i < 3; ++i)
+        EXPECT_EQ(fieldsOf(rows[i]).mid(3, 2),
+            (QByteArrayList {"error",
+                "Reading went wrong: the image's 12000 bytes of pixels exceed the memory limit of "
+                "10000 bytes"}));
+}
+
 TEST_F(QelMeasureBatchTest, AnOutputThatCannotBeWrittenFailsTheWholeRun)
 {
     const Outcome outcome
