@@ -78,6 +78,22 @@ def test_qelbatch_writes_what_qelmeasure_writes(tmp_path, mixed_folder):
         assert b"broken.bmp: Reading went wrong.(ErrCode=-4)" in stderr
 
 
+def test_with_a_scale_and_a_window_both_write_the_same(tmp_path, mixed_folder):
+    recipe = tmp_path / "scaled.ini"
+    recipe.write_text("[Measurement]\nScale=0.65\nWindowTouch=1\nProcessArea=2,3,90,60\n"
+                      "ObjectColor=BLACK\nArrange=5\n")
+    extra = ["--recipe", str(recipe), "--recursive"]
+    theirs, expected = outputs_of("qelmeasure", mixed_folder, tmp_path, extra)
+    ours, got = outputs_of("qelbatch", mixed_folder, tmp_path, extra)
+    assert theirs.returncode == ours.returncode == 1, (theirs.stderr, ours.stderr)
+    assert split_comment(got["summary"], "qelbatch") == split_comment(expected["summary"],
+                                                                      "qelmeasure")
+    assert b",ok,,um," in got["summary"]
+    assert got["particles"] == expected["particles"]
+    assert got["particles"].split(b"\r\n")[0].endswith(b",perimeter_um")
+    assert got["json"] == expected["json"]
+
+
 def test_both_save_the_same_recipe(tmp_path):
     saved = {}
     for program, command in (("qelmeasure", [QELMEASURE]), ("qelbatch", [PYTHON, QELBATCH])):
