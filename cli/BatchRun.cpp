@@ -18,7 +18,10 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <malloc.h>
 #include <ostream>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace qel::cli {
@@ -42,10 +45,36 @@ BatchImageItem failedItem(const std::string& name, const std::string& message, s
     return item;
 }
 
+// An output that would replace one of the batch's images (an overlay folder that is the image
+// folder, a summary named as an image): found before anything is written.
+std::optional<std::string> outputOverAnImage(
+    const std::vector<RunOutput>& outputs, const std::vector<std::string>& images)
+{
+    std::set<std::pair<dev_t, ino_t>> existing;
+    for (const RunOutput& output : outputs) {
+        struct stat info { };
+        if (output.name != "-" && ::stat(output.name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            existing.insert({info.st_dev, info.st_ino});
+    }
+    if (existing.empty())
+        return std::nullopt;
+    for (const std::string& image : images) {
+        struct stat info { };
+        if (::stat(image.c_str(), &info) == 0 && existing.count({info.st_dev, info.st_ino}))
+            return "qelmeasure: " + image + ": an output of the batch would replace this image";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out, std::ostream& err)
 {
+    // Every image's pixels and tables are allocated and freed again; by default the allocator
+    // hands blocks this large back to the system each time, and taking them again costs a page
+    // fault per 4 KiB, more than the measurement of a small image. Kept, they are reused.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const std::vector<std::string> paths
         = batchImagePaths(options.batch.inputs, options.batch.recursive, in);
     ImageMeasurementOptions settings = imageMeasurementOptionsOf(options);
@@ -60,6 +89,9 @@ int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out,
     } else {
         share = options.memoryLimit;
     }
+    // The decoders' limit, asked of the machine once rather than at every image.
+    const std::uint64_t readLimit
+        = share != 0 ? share : std::max<std::uint64_t>(availableMemoryBytes(), 1);
 
     const std::size_t classCount = std::size_t(std::max(settings.divisions, 0));
     std::vector<BatchImageItem> items(paths.size());
@@ -73,7 +105,7 @@ int runBatch(const MeasureOptions& options, std::istream& in, std::ostream& out,
             measurer.setDisplay(&canvas);
         for (std::size_t i = next++; i < paths.size(); i = next++) {
             try {
-                items[i] = measureBatchImage(paths[i], paths[i], measurer, share, QEL_VERSION);
+                items[i] = measureBatchImage(paths[i], paths[i], measurer, readLimit, QEL_VERSION);
                 if (drawing && !items[i].failed)
                     overlays[i] = overlayPngOf(canvas);
             } catch (const std::exception& failure) {
@@ -160,6 +192,10 @@ int writeBatchOutputs(const MeasureOptions& options, const std::vector<std::stri
                 return exitFailure;
             }
         }
+    }
+    if (const auto clash = outputOverAnImage(outputs, names)) {
+        err << *clash << '\n';
+        return exitFailure;
     }
     const OutputsWritten written = writeOutputs(outputs, out);
     if (written.failure) {

@@ -400,6 +400,30 @@ TEST_F(QelMeasureBatchTest, TheMemoryLimitIsSharedBetweenTheJobs)
                 "10000 bytes"}));
 }
 
+TEST_F(QelMeasureBatchTest, AnOutputThatWouldReplaceAnImageFailsTheRunAndChangesNothing)
+{
+    const std::string png = images + "/b.png";
+    ASSERT_TRUE(greyPicture(grey)
+                    .convertToFormat(QImage::Format_Grayscale8)
+                    .save(QString::fromStdString(png), "PNG"));
+    const std::string before = contentOf(png);
+    const std::string summary = root + "/kept.csv";
+    putContent(summary, "an earlier summary");
+    for (const std::vector<std::string>& outputs :
+        {std::vector<std::string> {"--overlay-dir", images, "--summary", summary},
+            std::vector<std::string> {"--summary", png}}) {
+        std::vector<std::string> arguments = outputs;
+        arguments.push_back(png);
+        arguments.push_back(images + "/A.bmp");
+        const Outcome outcome = runWith(arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(outcome.err.contains("b.png: an output of the batch would replace this image"))
+            << outcome.err.toStdString();
+        EXPECT_EQ(contentOf(png), before);
+        EXPECT_EQ(contentOf(summary), "an earlier summary");
+    }
+}
+
 TEST_F(QelMeasureBatchTest, AnOutputThatCannotBeWrittenFailsTheWholeRun)
 {
     const Outcome outcome
