@@ -67,11 +67,14 @@ std::optional<std::string> cameraMisuse(
     if (!positional.empty())
         return "--camera measures camera frames, not also the image file '" + positional.front()
             + "'";
-    if (options.overlayPath)
-        return "--overlay writes the file of one image file and does not go with --camera";
-    // One table holds the particles of one image; the JSON takes a document per frame.
-    if (options.particlesPath && options.frames.value_or(1) != 1)
-        return "--particles writes the particles of one frame: it needs --frames 1";
+    if (!options.batch.summaryPath) {
+        if (options.overlayPath)
+            return "--overlay writes the file of one image file and does not go with --camera";
+        // One table holds the particles of one image; the JSON takes a document per frame.
+        if (options.particlesPath && options.frames.value_or(1) != 1)
+            return "--particles writes the particles of one frame: it needs --frames 1 (or "
+                   "--summary for a batch of frames)";
+    }
     return std::nullopt;
 }
 
@@ -213,8 +216,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             return ShowHelp {};
         if (argument == "--version")
             return ShowVersion {};
-        if (argument == "--window-touch") {
-            options.windowTouch = true;
+        if (argument == "--window-touch" || isBatchFlag(argument)) {
+            options.given.insert(argument);
+            if (argument == "--window-touch")
+                options.windowTouch = true;
+            else
+                setBatchFlag(options.batch, argument);
             continue;
         }
         if (setSizeFlag(argument, options.sizes))
@@ -223,9 +230,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             const std::size_t equals = argument.find('=');
             const std::string option = argument.substr(0, equals);
             const auto setter = valued.find(option);
-            if (setter == valued.end()) {
+            const bool batchOption = isBatchValuedOption(option);
+            if (setter == valued.end() && !batchOption) {
                 const bool flag = option == "--window-touch" || option == "--help" || option == "-h"
-                    || option == "--version" || isSizeFlag(option);
+                    || option == "--version" || isSizeFlag(option)
+                    || isBatchFlag(option);
                 return UsageError {
                     flag ? option + " takes no value" : "unknown option '" + option + "'"};
             }
@@ -237,19 +246,28 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             } else {
                 return UsageError {option + ": a value is needed"};
             }
-            if (auto error = setter->second(option, value))
+            auto error = batchOption ? setBatchOption(options.batch, option, value)
+                                     : setter->second(option, value);
+            if (error)
                 return UsageError {*error};
+            options.given.insert(option);
             continue;
         }
         positional.push_back(argument);
     }
 
+    options.batch.inputs = positional;
+    if (auto misuse = settleBatchMode(options.batch, options.cameraConfigPath.has_value(),
+            options.overlayPath.has_value(), options.particlesPath, options.sizes.jsonPath))
+        return UsageError {*misuse};
     if (auto misuse = cameraMisuse(options, positional))
         return UsageError {*misuse};
     if (auto misuse = sizeOptionMisuse(options))
         return UsageError {*misuse};
-    if (options.cameraConfigPath)
+    if (options.cameraConfigPath || options.batch.isBatch)
         return options;
+    if (positional.empty() && options.batch.saveRecipePath)
+        return options; // only the recipe is written
     if (positional.empty())
         return UsageError {"an image file (or --camera FILE.ini) is needed"};
     if (positional.size() > 1)
@@ -261,8 +279,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 std::string helpText()
 {
     return "Usage: qelmeasure [OPTIONS] IMAGE.bmp\n"
+           "       qelmeasure [OPTIONS] INPUT... (a batch, see below)\n"
            "       qelmeasure [OPTIONS] --camera FILE.ini [--frames N] [--interval MS]\n"
-           "Measures the particle size distribution of an 8-bit grey (or two-level) bitmap\n"
+           "Measures the particle size distribution of an 8-bit grey (or two-level) bitmap,\n"
+           "or a grey 8/16-bit PNG or TIFF (16-bit: --threshold reads 0..65535),\n"
            "and prints the report of the workstation's Execute, CR LF line ends included.\n"
            "With --camera, opens the camera of a video configuration file as the workstation\n"
            "does, grabs N frames (1) MS milliseconds apart (0) and prints a report for each.\n"
@@ -300,13 +320,14 @@ std::string helpText()
            "  --memory-limit SIZE      the most memory the analysis may take, bytes or with K,\n"
            "                           M or G (1024-based); beyond it the measurement fails\n"
            "                           (what the machine has available)\n"
-           "  --help                   show this help\n"
-           "  --version                show the version\n"
-           "\n"
-           "Numbers are whole decimal numbers, those of --scale and --geometric-classes\n"
-           "decimal with a point. A malformed calibration is an error naming its file and line.\n"
-           "Exit status: 0 success, 1 the measurement, a\n"
-           "file or the camera failed (the message on standard error), 2 a usage error.\n";
+        + batchHelpText()
+        + "  --help                   show this help\n"
+          "  --version                show the version\n"
+          "\n"
+          "Numbers are whole decimal numbers, those of --scale and --geometric-classes\n"
+          "decimal with a point. A malformed calibration is an error naming its file and line.\n"
+          "Exit status: 0 success, 1 the measurement, a file or the camera failed (the message\n"
+          "on standard error), 2 a usage error.\n";
 }
 
 std::string usageMessage(const std::string& text)

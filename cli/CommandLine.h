@@ -1,10 +1,12 @@
 #pragma once
 
 #include "cli/SizeOptions.h"
+#include "cli/BatchOptions.h"
 #include "imaging/core/QelRect.h"
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +33,8 @@ struct MeasureOptions {
     std::optional<std::int32_t> intervalMs;
     std::uint64_t memoryLimit = 0; // bytes the analysis may hold; 0: what the machine has free
     SizeOptions sizes; // --json, --scale, --calibration and the other size options
+    BatchOptions batch; // the batch's inputs and outputs, the recipe (BatchOptions.h)
+    std::set<std::string> given; // the options given, which a recipe does not override
 
     MeasureOptions();
 };

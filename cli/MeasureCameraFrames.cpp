@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -77,6 +78,36 @@ std::optional<std::string> clashingOutput(const MeasureOptions& options)
 
 } // namespace
 
+int grabCameraFrames(const MeasureOptions& options, std::ostream& err,
+    const std::function<int(MemoryImage& frame, std::int32_t number)>& frame)
+{
+    const std::string prefix = failurePrefix(options);
+    GstVideo camera;
+    camera.ConfigFile(*options.cameraConfigPath);
+    camera.Open();
+    if (const auto code = lastError(camera))
+        return cameraFailure(camera, prefix, openFailedMessage, code, err);
+    std::this_thread::sleep_for(cameraSettleTime);
+
+    MemoryImage original;
+    const std::int32_t frames = options.frames.value_or(1);
+    const std::chrono::milliseconds interval {options.intervalMs.value_or(0)};
+    for (std::int32_t number = 1; number <= frames; ++number) {
+        if (number > 1)
+            std::this_thread::sleep_for(interval);
+        camera.PrepareImage(original);
+        camera.Grab(original);
+        if (const auto code = lastError(camera))
+            return cameraFailure(camera, prefix, grabFailedMessage, code, err);
+        if (const int status = frame(original, number); status != exitSuccess) {
+            camera.Close();
+            return status;
+        }
+    }
+    camera.Close();
+    return exitSuccess;
+}
+
 int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::ostream& err)
 {
     // The sizes take the scale of the camera's own configuration unless another is given; a
@@ -106,34 +137,13 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
     };
 
     const std::string prefix = failurePrefix(options);
-    GstVideo camera;
-    camera.ConfigFile(*options.cameraConfigPath);
-    camera.Open();
-    if (const auto code = lastError(camera))
-        return cameraFailure(camera, prefix, openFailedMessage, code, err);
-    std::this_thread::sleep_for(cameraSettleTime);
-
-    MemoryImage original;
     CommandLineMeasurement measurement(options);
-    const std::int32_t frames = options.frames.value_or(1);
-    const std::chrono::milliseconds interval {options.intervalMs.value_or(0)};
-    for (std::int32_t frame = 0; frame < frames; ++frame) {
-        if (frame > 0)
-            std::this_thread::sleep_for(interval);
-        camera.PrepareImage(original);
-        camera.Grab(original);
-        if (const auto code = lastError(camera)) {
-            writeHeldReports();
-            return cameraFailure(camera, prefix, grabFailedMessage, code, err);
-        }
-
+    const int status = grabCameraFrames(options, err, [&](MemoryImage& original, std::int32_t) {
         std::optional<SizeMeasurement> sizes;
         if (scale)
             sizes.emplace(options, *scale);
         const auto measured = measurement.measure(original, sizes ? &*sizes : nullptr);
         if (const auto* stopped = std::get_if<MeasurementStopped>(&measured)) {
-            camera.Close();
-            writeHeldReports();
             err << prefix << stopped->message << '\n';
             return exitFailure;
         }
@@ -145,17 +155,20 @@ int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::o
                     original.Height(), measurement.rejected());
             table = sizes->particleTable();
             heldReports += report;
-            continue;
+            return exitSuccess;
         }
         out.write(report.data(), std::streamsize(report.size()));
         out.flush();
         if (!out) {
-            camera.Close();
             err << "qelmeasure: writing the report to standard output went wrong\n";
             return exitFailure;
         }
+        return exitSuccess;
+    });
+    if (status != exitSuccess) {
+        writeHeldReports();
+        return status;
     }
-    camera.Close();
     if (!scale)
         return exitSuccess;
 

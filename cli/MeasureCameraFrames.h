@@ -2,6 +2,10 @@
 
 #include "cli/CommandLine.h"
 
+#include "imaging/core/image/MemoryImage.h"
+
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 namespace qel::cli {
@@ -17,5 +21,12 @@ namespace qel::cli {
 // by a message is that message. Either returns exitFailure, with the reports of the frames
 // measured before on `out`. Returns the exit status.
 int measureCameraFrames(const MeasureOptions& options, std::ostream& out, std::ostream& err);
+
+// The camera's side of measureCameraFrames, for any use of the frames: opens the camera, hands
+// each frame to `frame` with its number (from 1), which returns an exit status (anything but
+// exitSuccess stops the run with it), and closes the camera. A failed Open or Grab is
+// measureCameraFrames's message on `err` and exitFailure.
+int grabCameraFrames(const MeasureOptions& options, std::ostream& err,
+    const std::function<int(MemoryImage& frame, std::int32_t number)>& frame);
 
 } // namespace qel::cli

@@ -1,11 +1,13 @@
 #include "cli/MeasureImageFile.h"
 
 #include "cli/CommandLineMeasurement.h"
+#include "cli/ImageFileInput.h"
 #include "cli/OverlayCanvas.h"
 #include "cli/RunOutputs.h"
 #include "cli/SizeOutputs.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
+#include "measurement/ImageFileRead.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <QBuffer>
@@ -165,31 +167,42 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     // The original is its own binary image too: copying a two-level original onto itself is
     // nothing, so the image is held once.
     MemoryImage original;
-    BmpFileAccess fileAccess;
-    std::int32_t code = 0;
-    try {
-        fileAccess.FilePath(options.imagePath);
-        fileAccess.LoadImageBinarizingGrey(
-            original, std::uint8_t(clampThreshold(options.threshold).value));
-        fileAccess.GetLastError(code);
-    } catch (const std::exception& failure) {
-        err << failurePrefix << "Reading went wrong: " << failure.what() << '\n';
-        return exitFailure;
+    std::optional<std::string> sixteenBitNote;
+    if (isPngOrTiffFile(options.imagePath)) {
+        if (const auto failure = loadImageFile(options, original, sixteenBitNote)) {
+            err << failurePrefix << *failure << '\n';
+            return exitFailure;
+        }
+        if (sixteenBitNote)
+            err << failurePrefix << *sixteenBitNote << '\n';
+    } else {
+        BmpFileAccess fileAccess;
+        std::int32_t code = 0;
+        try {
+            fileAccess.FilePath(options.imagePath);
+            fileAccess.LoadImageBinarizingGrey(
+                original, std::uint8_t(clampThreshold(options.threshold).value));
+            fileAccess.GetLastError(code);
+        } catch (const std::exception& failure) {
+            err << failurePrefix << "Reading went wrong: " << failure.what() << '\n';
+            return exitFailure;
+        }
+        if (code != 0) {
+            err << failurePrefix << "Reading went wrong.(ErrCode=" << code << ")\n";
+            return exitFailure;
+        }
     }
-    if (code != 0) {
-        err << failurePrefix << "Reading went wrong.(ErrCode=" << code << ")\n";
-        return exitFailure;
-    }
-    // The workstation lets only 8-bit grey images in (here already binarized); a two-level
-    // file is measured as it is.
-    if (original.BitsPerPixel() != 1) {
+    // The workstation lets only 8-bit grey images in (a bitmap's already binarized here); a
+    // two-level file is measured as it is.
+    if (!original.data().isGrey8() && original.BitsPerPixel() != 1) {
         err << failurePrefix << imageDepthMessage().prompt << '\n';
         return exitFailure;
     }
 
     // The report is kept until every file is written.
     CommandLineMeasurement measurement(options);
-    auto measuredOrStopped = measurement.measure(original, sizes ? &*sizes : nullptr, &original);
+    auto measuredOrStopped = measurement.measure(
+        original, sizes ? &*sizes : nullptr, original.BitsPerPixel() == 1 ? &original : nullptr);
     if (const auto* stopped = std::get_if<MeasurementStopped>(&measuredOrStopped)) {
         err << failurePrefix << stopped->message << '\n';
         return exitFailure;

@@ -1,6 +1,6 @@
 #include "cli/SizeOptions.h"
 
-#include "imaging/core/camera/IniFile.h"
+#include "support/IniFile.h"
 #include "support/VisibleText.h"
 
 #include <cerrno>

@@ -1,8 +1,10 @@
 // qelmeasure [OPTIONS] IMAGE.bmp | --camera FILE.ini: the workstation's measurement from the
 // command line.
+#include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
 #include "cli/MeasureCameraFrames.h"
 #include "cli/MeasureImageFile.h"
+#include "cli/RecipeOptions.h"
 
 #include <iostream>
 #include <ostream>
@@ -23,6 +25,21 @@ int printed(const std::string& text)
     return qel::cli::exitFailure;
 }
 
+// The run the options ask for, after the recipe.
+int measure(const qel::cli::MeasureOptions& options)
+{
+    using namespace qel::cli;
+    if (options.cameraConfigPath && options.batch.isBatch)
+        return runCameraBatch(options, std::cout, std::cerr);
+    if (options.cameraConfigPath)
+        return measureCameraFrames(options, std::cout, std::cerr);
+    if (options.batch.isBatch)
+        return runBatch(options, std::cin, std::cout, std::cerr);
+    if (options.imagePath.empty())
+        return exitSuccess; // --save-recipe alone
+    return measureImageFile(options, std::cout, std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,9 +58,16 @@ int main(int argc, char** argv)
                 return exitUsage;
             } else {
                 try {
-                    if (parsed.cameraConfigPath)
-                        return measureCameraFrames(parsed, std::cout, std::cerr);
-                    return measureImageFile(parsed, std::cout, std::cerr);
+                    MeasureOptions options = parsed;
+                    if (auto failure = applyRecipeFile(options)) {
+                        std::cerr << *failure << '\n';
+                        return exitFailure;
+                    }
+                    if (auto failure = saveRecipeFile(options, std::cout)) {
+                        std::cerr << *failure << '\n';
+                        return exitFailure;
+                    }
+                    return measure(options);
                 } catch (const std::exception& failure) {
                     std::cerr << "qelmeasure: " << failure.what() << '\n';
                     return exitFailure;

@@ -104,7 +104,8 @@ bool hasEveryClass(const std::string& report, std::int32_t divisions)
     return lines == 4 + std::size_t(divisions);
 }
 
-// 16-bit levels at or above the threshold become white bits, packed as the binarizer packs.
+} // namespace
+
 void binarizeRow16(
     const std::uint16_t* grey, std::uint8_t* packed, std::int32_t width, std::uint16_t threshold)
 {
@@ -113,8 +114,6 @@ void binarizeRow16(
             packed[x >> 3] = std::uint8_t(packed[x >> 3] | (1u << (x & 7)));
     }
 }
-
-} // namespace
 
 QelRect ImageMeasurementOptions::wholeImage()
 {
@@ -130,6 +129,8 @@ ImageMeasurer::ImageMeasurer(ImageMeasurementOptions options)
     : m_options(std::move(options))
 {
     m_analyser.setMemoryBudget(m_options.memoryLimit);
+    if (m_options.analysisThreads > 0)
+        m_analyser.setStriping(m_options.analysisThreads, std::size_t(1) << 20);
 }
 
 ImageMeasurementResult ImageMeasurer::measure(const GreyPixels& image)
@@ -192,7 +193,8 @@ ImageMeasurementResult ImageMeasurer::measure(const ImageData& image)
 
 ImageMeasurementResult ImageMeasurer::measureTwoLevel(ImageMeasurementResult result)
 {
-    MeasurementComponents components {m_display, m_twoLevel, m_binary, m_binarizer, m_analyser,
+    QelDrawing& display = m_drawOn ? *m_drawOn : m_display;
+    MeasurementComponents components {display, m_twoLevel, m_binary, m_binarizer, m_analyser,
         m_counter, [] { return std::make_unique<QelBlobResults>(); }};
     MeasurementCollector collector(m_options, m_measurer, result);
     const MeasurementEnd end

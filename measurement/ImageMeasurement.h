@@ -42,6 +42,9 @@ struct ImageMeasurementOptions {
     bool edgeCorrection = false;
     GeometricClassSpec geometricClasses;
     std::uint64_t memoryLimit = 0; // bytes the analysis may hold; 0: what the machine has free
+    // Threads the analyser may label one image with; 0: the machine's hardware threads. A
+    // batch measuring several images at once gives each one thread.
+    std::int32_t analysisThreads = 0;
     std::string decimalSeparator = "."; // for the time in the report
 
     static QelRect wholeImage();
@@ -86,6 +89,11 @@ struct ImageMeasurementResult {
     ParticleDistributionSample sample; // the sizes and weights behind it, for pooling
 };
 
+// Makes one row of 16-bit levels two-level: a level at or above the threshold becomes a white
+// bit in `packed` (cleared beforehand), packed as the binarizer packs its rows.
+void binarizeRow16(
+    const std::uint16_t* grey, std::uint8_t* packed, std::int32_t width, std::uint16_t threshold);
+
 // Execute's measurement of images held in memory: runMeasurement with the real components
 // (the binarizer's row packing, the blob analyser, the steady clock) and a display that draws
 // nothing, so the report is the workstation's; then the measures of every kept particle and
@@ -105,6 +113,10 @@ public:
 
     const ImageMeasurementOptions& options() const { return m_options; }
 
+    // The display the measurement draws on (an overlay of each image); null, the default,
+    // draws nothing. It must outlive the measurements made with it.
+    void setDisplay(QelDrawing* display) { m_drawOn = display; }
+
 private:
     ImageMeasurementResult measureTwoLevel(ImageMeasurementResult result);
 
@@ -112,6 +124,7 @@ private:
     MemoryImage m_twoLevel;
     MemoryImage m_binary;
     SilentDisplay m_display;
+    QelDrawing* m_drawOn = nullptr;
     ThresholdBinarizer m_binarizer;
     BlobAnalyser m_analyser;
     SteadyClockCounter m_counter;

@@ -14,12 +14,14 @@ run_packages=(
     gstreamer1.0-tools
     fonts-dejavu-core fonts-liberation2
     python3 python3-dev pybind11-dev python3-numpy python3-distributed python3-tqdm
+    libpng-dev libtiff-dev
 )
 test_packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev libopencv-dev
     clang libclang-rt-14-dev clang-format
     python3 jq python3-pytest python3-pandas poppler-utils
+    python3-opencv
     aravis-tools libaravis-0.8-0 iproute2
 )
 

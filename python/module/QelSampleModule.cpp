@@ -5,12 +5,15 @@
 #include "MeasurementResult.h"
 #include "MeasurementSettings.h"
 
+#include "measurement/BatchImage.h"
 #include "measurement/BatchParticleTable.h"
 #include "measurement/BatchSummary.h"
 #include "measurement/BitmapFileRead.h"
+#include "measurement/ImageFileRead.h"
 #include "measurement/ImageMeasurementDocument.h"
 #include "measurement/MeasurementJson.h"
 #include "measurement/MeasurementParameters.h"
+#include "measurement/Recipe.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -41,8 +44,8 @@ template <typename Body> auto takingSettings(Body body)
 }
 
 template <typename... Extra>
-void defineWithSettings(py::module_& module, const char* name, auto body, const char* doc,
-    py::arg first, Extra... extra)
+void defineWithSettings(
+    py::module_& module, const char* name, auto body, const char* doc, auto first, Extra... extra)
 {
     std::apply(
         [&](auto... settings) {
@@ -93,10 +96,11 @@ std::pair<std::optional<ImageMeasurementResult>, std::string> measuredFile(
     const std::string& path, const ImageMeasurementOptions& options)
 {
     py::gil_scoped_release released;
-    BitmapFileReading reading = readBitmapFile(path);
-    if (!reading.image)
+    const ImageFileReading reading = readImageFile(path, options.memoryLimit);
+    if (!reading.ok())
         return {std::nullopt, reading.failure};
-    return {ImageMeasurer(options).measure(*reading.image), {}};
+    ImageMeasurer measurer(options);
+    return {measureImageFile(measurer, reading), {}};
 }
 
 MeasurementResult measureFile(py::object path, ImageMeasurementOptions options)
@@ -110,33 +114,71 @@ MeasurementResult measureFile(py::object path, ImageMeasurementOptions options)
 }
 
 // Everything the batch runner takes from one image: its summary row, particle rows and JSON
-// line, and what pooling needs. `file` is what the outputs name (the path by default).
-py::dict batchItem(py::object path, const py::object& file, const ImageMeasurementOptions& options)
+// line, and what pooling needs (measureBatchImage, as qelmeasure's batch). `file` is what the
+// outputs name (the path by default).
+py::dict batchItem(py::object path, const py::object& file, ImageMeasurementOptions options,
+    std::uint64_t memoryLimit)
 {
     const std::string name = fileBytes(file.is_none() ? path : file);
-    auto [result, failure] = measuredFile(fileBytes(path), options);
-    py::dict item;
-    if (!result) {
-        item["failed"] = true;
-        item["message"] = failure;
-        item["summary"] = py::bytes(
-            batchSummaryErrorRow(name, failure, std::size_t(std::max(options.divisions, 0))));
-        item["particles"] = py::bytes("");
-        item["json"] = py::bytes(measurementErrorJson(name, failure));
-        return item;
+    const std::string source = fileBytes(path);
+    options.memoryLimit = memoryLimit;
+    BatchImageItem measured;
+    {
+        py::gil_scoped_release released;
+        ImageMeasurer measurer(options);
+        measured = measureBatchImage(source, name, measurer, memoryLimit, QEL_VERSION);
     }
-    const MeasurementResult measured(std::move(*result), options);
-    const auto& r = measured.result();
-    item["failed"] = r.failure.has_value();
-    item["message"] = r.failure.value_or("");
-    item["summary"] = measured.summaryRow(py::bytes(name));
-    item["particles"] = measured.particleRows(py::bytes(name));
-    item["json"] = measured.json(py::bytes(name));
-    item["classes"] = r.classes;
-    item["sizes"] = py::array_t<double>(py::ssize_t(r.sample.sizes.size()), r.sample.sizes.data());
-    item["weights"]
-        = py::array_t<double>(py::ssize_t(r.sample.weights.size()), r.sample.weights.data());
+    py::dict item;
+    item["failed"] = measured.failed;
+    item["message"] = measured.message;
+    item["summary"] = py::bytes(measured.summaryRow);
+    item["particles"] = py::bytes(measured.particleRows);
+    item["json"] = py::bytes(measured.jsonLine);
+    item["sixteen_bit"] = measured.sourceBitsPerPixel == 16;
+    if (!measured.failed) {
+        item["classes"] = measured.classes;
+        const auto& sample = measured.sample;
+        item["sizes"] = py::array_t<double>(py::ssize_t(sample.sizes.size()), sample.sizes.data());
+        item["weights"]
+            = py::array_t<double>(py::ssize_t(sample.weights.size()), sample.weights.data());
+    }
     return item;
+}
+
+// The settings a recipe file holds, as measure's keyword arguments (only those it holds).
+py::dict recipeSettings(const py::object& path)
+{
+    const RecipeReading reading = readRecipe(fileBytes(path));
+    if (!reading.recipe)
+        throw py::value_error(reading.failure);
+    const Recipe& recipe = *reading.recipe;
+    py::dict settings;
+    auto put = [&settings](const char* key, const auto& value) {
+        if (value)
+            settings[key] = *value;
+    };
+    put("threshold", recipe.threshold);
+    put("divisions", recipe.divisions);
+    put("min_area", recipe.minimumArea);
+    put("max_area", recipe.maximumArea);
+    if (recipe.whiteObjects)
+        settings["object_color"] = *recipe.whiteObjects ? "white" : "black";
+    put("arrange", recipe.arrange);
+    put("window_touch", recipe.windowTouch);
+    if (recipe.processArea) {
+        const QelRect& area = *recipe.processArea;
+        if (area.isWholeImage())
+            settings["process_area"] = py::none();
+        else
+            settings["process_area"] = py::make_tuple(area.X1(), area.Y1(), area.X2(), area.Y2());
+    }
+    if (recipe.scale) {
+        if (*recipe.scale)
+            settings["scale_um_per_px"] = **recipe.scale;
+        else
+            settings["scale_um_per_px"] = py::none();
+    }
+    return settings;
 }
 
 py::array_t<std::uint8_t> readImage(const py::object& path)
@@ -234,8 +276,9 @@ PYBIND11_MODULE(qelsample, module)
         "scale). Raises MeasurementError with the workstation's message when it stops.",
         py::arg("image"));
     defineWithSettings(module, "measure_file", measureFile,
-        "Reads a bitmap file with the project's reader and measures it as qelmeasure does (a "
-        "two-level file as it is). Raises ImageReadError or MeasurementError.",
+        "Reads an image file (BMP with the project's reader, grey PNG or TIFF) and measures it "
+        "as qelmeasure's batch does (a two-level bitmap as it is). Raises ImageReadError or "
+        "MeasurementError.",
         py::arg("path"));
     std::apply(
         [&](auto... settings) {
@@ -245,18 +288,41 @@ PYBIND11_MODULE(qelsample, module)
                     std::int32_t divisions, std::int32_t minArea, std::int32_t maxArea,
                     const std::string& objectColor, std::int32_t arrange, bool windowTouch,
                     const py::object& processArea, const py::object& scale, bool fillHoles,
-                    bool edgeCorrection, const py::object& geometricClasses) {
+                    bool edgeCorrection, const py::object& geometricClasses,
+                    std::uint64_t memoryLimit) {
                     return batchItem(std::move(path), file,
                         settingsFrom(threshold, divisions, minArea, maxArea, objectColor, arrange,
                             windowTouch, processArea, scale, fillHoles, edgeCorrection,
-                            geometricClasses));
+                            geometricClasses),
+                        memoryLimit);
                 },
                 "One image of a batch: a dict with 'failed', 'message', 'summary', 'particles' "
                 "and 'json' (the bytes of its outputs) and, when measured, 'classes', 'sizes' "
-                "and 'weights' for Pool.add_item. Never raises for the image's own faults.",
-                py::arg("path"), py::arg("file") = py::none(), settings...);
+                "and 'weights' for Pool.add_item, 'sixteen_bit' for an image thresholded on its "
+                "own "
+                "16-bit scale. Reads BMP, grey PNG and TIFF; memory_limit (bytes, 0: what the "
+                "machine has) bounds the decoded image and the analysis. Never raises for the "
+                "image's own faults.",
+                py::arg("path"), py::arg("file") = py::none(), settings...,
+                py::arg("memory_limit") = 0);
         },
         settingArguments());
+    module.def("read_recipe", recipeSettings, py::arg("path"),
+        "The settings of a recipe file's [Measurement] section as measure's keyword arguments "
+        "(only those it holds). Raises ValueError with the reason, naming the line.");
+    defineWithSettings(
+        module, "recipe_text",
+        [](py::object, ImageMeasurementOptions options) { return py::bytes(recipeText(options)); },
+        "The recipe file of these settings (bytes), as qelmeasure --save-recipe writes it.",
+        py::arg("unused") = py::none());
+    defineWithSettings(
+        module, "summary_comment",
+        [](py::object program, ImageMeasurementOptions options) {
+            return py::bytes(summaryCommentLine(
+                program.cast<std::string>(), QEL_VERSION, utcTimestamp(), options));
+        },
+        "The summary's first line: '# PROGRAM VERSION, DATE, settings' (bytes, CR LF).",
+        py::arg("program"));
     module.def("read_image", readImage, py::arg("path"),
         "Reads an 8-bit grey or two-level bitmap as a 2-D uint8 array (two-level: 0 and 255). "
         "Raises ImageReadError with qelmeasure's message.");

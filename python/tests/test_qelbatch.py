@@ -56,6 +56,13 @@ def image_folder(tmp_path):
     return folder
 
 
+def without_comment(summary):
+    """The summary after its first line, the comment that names the program and the settings."""
+    comment, rest = summary.split(b"\r\n", 1)
+    assert comment.startswith(b"# qelbatch " + qelsample.__version__.encode() + b", ")
+    return rest
+
+
 def run(arguments, stdin=None, timeout=RUN_TIMEOUT):
     return subprocess.run([PYTHON, QELBATCH, "--no-progress", *map(str, arguments)], input=stdin,
                           capture_output=True, timeout=timeout)
@@ -88,7 +95,9 @@ def run_with_outputs(tmp_path, inputs, *options):
     outputs = {name: tmp_path / f"out.{name}" for name in ("summary", "particles", "json")}
     done = run([*inputs, *options, "--summary", outputs["summary"],
                 "--particles", outputs["particles"], "--json", outputs["json"]])
-    return done, tuple(outputs[name].read_bytes() for name in ("summary", "particles", "json"))
+    summary, particles, documents = (outputs[name].read_bytes()
+                                     for name in ("summary", "particles", "json"))
+    return done, (without_comment(summary), particles, documents)
 
 
 def csv_rows(data):
@@ -136,7 +145,7 @@ def test_inputs_files_folders_recursive_and_standard_input(tmp_path, image_folde
     assert done.returncode == 1, done.stderr
     paths = sorted([*SAMPLES[:2], *images_in(image_folder, recursive=True)],
                    key=lambda p: os.fsencode(p))
-    assert done.stdout == expected_outputs(paths, {"divisions": 4})[0]
+    assert without_comment(done.stdout) == expected_outputs(paths, {"divisions": 4})[0]
     assert b"deeper.BMP" in done.stdout
 
 
@@ -204,7 +213,7 @@ def test_a_killed_worker_costs_nothing(tmp_path):
         assert workers[0].wait(timeout=10) == -signal.SIGKILL
     assert batch.returncode == 0, errors
     summary, particles, _ = expected_outputs(paths)
-    assert (tmp_path / "summary.csv").read_bytes() == summary
+    assert without_comment((tmp_path / "summary.csv").read_bytes()) == summary
     assert (tmp_path / "particles.csv").read_bytes() == particles
 
 
@@ -232,7 +241,8 @@ def test_usage_errors(arguments, message):
 def test_a_folder_without_images_gives_the_headers_alone(tmp_path):
     done = run([tmp_path, "--divisions", "3", "--pool"], timeout=30)
     assert done.returncode == 0, done.stderr
-    assert done.stdout == qelsample.summary_header(3) + qelsample.Pool(divisions=3).summary_row()
+    assert without_comment(done.stdout) == (qelsample.summary_header(3)
+                                            + qelsample.Pool(divisions=3).summary_row())
 
 
 def test_an_output_that_cannot_be_written_fails_the_run(tmp_path):

@@ -48,7 +48,14 @@ TEST_P(QelMeasureUsageTest, IsAUsageError)
 
 INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureUsageTest,
     ::testing::Values(UsageCase {"NoImage", {u"--threshold"_s, u"100"_s}, "image file"},
-        UsageCase {"TwoImages", {u"IMAGE"_s, u"other.bmp"_s}, "other.bmp"},
+        // Two images are a batch, which writes no overlay of one image.
+        UsageCase {"TwoImagesWithOverlay", {u"IMAGE"_s, u"other.bmp"_s, u"--overlay"_s, u"o.png"_s},
+            "--overlay-dir"},
+        UsageCase {"PoolWithoutBatch", {u"--pool"_s, u"IMAGE"_s}, "--pool goes with a batch"},
+        UsageCase {"BatchOutputsBothOnStandardOutput",
+            {u"IMAGE"_s, u"other.bmp"_s, u"--particles"_s, u"-"_s},
+            "--summary and --particles cannot both write to standard output"},
+        UsageCase {"NoJobs", {u"--jobs"_s, u"0"_s, u"IMAGE"_s, u"other.bmp"_s}, "--jobs"},
         UsageCase {"UnknownOption", {u"--speed"_s, u"3"_s, u"IMAGE"_s}, "unknown option '--speed'"},
         UsageCase {"FlagWithAValue", {u"--window-touch=yes"_s, u"IMAGE"_s},
             "--window-touch takes no value"},

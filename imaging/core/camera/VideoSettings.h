@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imaging/core/bitmap/BmpError.h"
-#include "imaging/core/camera/IniFile.h"
+#include "support/IniFile.h"
 #include "imaging/core/camera/VideoFrameSource.h"
 
 #include <array>

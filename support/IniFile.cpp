@@ -1,4 +1,4 @@
-#include "imaging/core/camera/IniFile.h"
+#include "support/IniFile.h"
 
 #include "support/AsciiCase.h"
 #include "support/VisibleText.h"
