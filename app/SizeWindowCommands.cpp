@@ -34,6 +34,7 @@ void frmMain::connectSizeWindow()
     sources.configurationFile = [this] { return strVideoConfFile; };
     sources.originalPicture = [this] { return pictureOf(QelImageOrg.data()); };
     sources.imageSize = [this] { return QSize(QelImageOrg.Width(), QelImageOrg.Height()); };
+    sources.greyLevels = [this] { return greyHistogramOf(QelImageOrg.data()); };
     m_sizeWindow = new SizeWindowLink(
         *this, dynamic_cast<DisplayWidget*>(ui.QelDisplayEx1), std::move(sources));
     SizeWindowLink* link = m_sizeWindow;

@@ -96,46 +96,37 @@ bool SizeWindowLink::wantsParticles() const
     return m_window || (m_annotations && m_annotations->numbersShown());
 }
 
+void SizeWindowLink::executeStarting()
+{
+    m_found.reset();
+    dropPending();
+}
+
 void SizeWindowLink::particlesFound(const QelBlobResults& results)
 {
-    if (wantsParticles())
-        m_found = copyKeptParticles(results);
+    m_found = keptParticlesOf(results); // shares the store: no copy
 }
 
 void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
-    const QelRect& processArea, const QelImage& original)
+    const QelRect& processArea, std::optional<BlobRejections> rejected)
 {
     if (end != MeasurementEnd::Reported || !m_found) {
         measurementCleared();
         return;
     }
-    if (m_annotations)
-        m_annotations->setParticles(*m_found); // shares the copy
-    if (!m_window) {
-        m_found.reset();
-        return;
-    }
+    if (m_annotations && wantsParticles())
+        m_annotations->setParticles(*m_found); // shares the store
     MeasurementContext context;
     context.imageName = m_imageName;
-    try {
-        context.width = original.Width();
-        context.height = original.Height();
-    } catch (...) {
-    }
     context.settings = measurementSettingsOf(inputs, processArea);
-    try {
-        context.greyLevels = greyHistogramOf(original.data());
-    } catch (...) {
-    }
-    context.classes = classCountsOf(inputs, *m_found);
-    ScaleInForce scale = scaleInForce();
-    context.scale = scale.scale;
-    context.scaleSource = scale.source;
-    context.scaleProblem = scale.problem;
+    if (rejected)
+        context.rejected = RejectedParticles {
+            rejected->belowMinimum, rejected->aboveMaximum, rejected->touching};
     m_pending = std::move(*m_found);
     m_found.reset();
+    m_pendingInputs = inputs;
     m_pendingContext = std::move(context);
-    if (m_window->isVisible())
+    if (m_window && m_window->isVisible())
         showPending();
 }
 
@@ -143,18 +134,42 @@ void SizeWindowLink::showPending()
 {
     if (!m_pendingContext)
         return;
+    MeasurementContext context = std::move(*m_pendingContext);
+    KeptParticles kept = std::move(m_pending);
+    dropPending();
+    try {
+        const QSize size = m_sources.imageSize();
+        context.width = size.width();
+        context.height = size.height();
+    } catch (...) {
+        // no image to read: the size is left 0
+    }
+    try {
+        if (m_sources.greyLevels)
+            context.greyLevels = m_sources.greyLevels();
+    } catch (...) {
+        // no grey image to read: the histogram is left out
+    }
+    context.classes = classCountsOf(m_pendingInputs, kept);
+    const ScaleInForce scale = scaleInForce();
+    context.scale = scale.scale;
+    context.scaleSource = scale.source;
+    context.scaleProblem = scale.problem;
     auto measurement = std::make_shared<const SizeMeasurement>(
-        measureSizes(std::move(*m_pendingContext), std::move(m_pending)));
+        measureSizes(std::move(context), std::move(kept)));
+    m_window->showMeasurement(std::move(measurement));
+}
+
+void SizeWindowLink::dropPending()
+{
     m_pendingContext.reset();
     m_pending = KeptParticles();
-    m_window->showMeasurement(std::move(measurement));
 }
 
 void SizeWindowLink::measurementCleared()
 {
     m_found.reset();
-    m_pendingContext.reset();
-    m_pending = KeptParticles();
+    dropPending();
     if (m_annotations)
         m_annotations->setParticles(std::nullopt);
     if (m_window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/core/QelBlob.h"
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/QelImage.h"
 #include "imaging/core/QelRect.h"
@@ -24,9 +25,10 @@ class SizeWindow;
 
 // Keeps the "Size Distribution" window in step with the main window's commands: an Execute
 // that reports shows its particles' sizes, an Execute that stops, Clear, Load Image and Grab
-// show "No measurement". The window is made at its first opening; until then an Execute
-// costs nothing more than it did. While the window is hidden the kept particles are only
-// copied, and measured when it is shown again.
+// show "No measurement". The window is made at its first opening. The last reported
+// Execute's kept particles are kept (the analyser's store, shared, never copied) and measured
+// only when the window is shown, so an Execute costs nothing more than it did while nobody
+// looks: the window opened after an Execute shows that Execute.
 //
 // The window's selection is highlighted on the display (when it is the real one), and a click
 // on a particle of the display selects its row.
@@ -41,6 +43,8 @@ public:
         std::function<QImage()> originalPicture;
         // The size of the image shown (the original's; the binary one has the same).
         std::function<QSize()> imageSize;
+        // The grey-level histogram of the original image; nothing when it is not grey.
+        std::function<std::optional<GreyHistogram>()> greyLevels;
     };
 
     // `mainWindow` owns the link and the window; `display` may be null (a display without the
@@ -58,10 +62,13 @@ public:
     void showScaleBar(bool on);
     DisplayAnnotations* annotations() const { return m_annotations; }
 
-    // The Execute's side: the collection while it exists, then how the run ended.
+    // The Execute's side: its start (the particles of the one before, not yet measured, are
+    // let go, so that the analyser may use its store again), the collection while it exists,
+    // then how the run ended with the analyser's rejections (nothing: not counted).
+    void executeStarting();
     void particlesFound(const QelBlobResults& results);
     void executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
-        const QelRect& processArea, const QelImage& original);
+        const QelRect& processArea, std::optional<BlobRejections> rejected);
     // Clear, Load Image, Grab.
     void measurementCleared();
     // A new image in the original buffer, named for the reports (a file's path, or what stands
@@ -87,6 +94,7 @@ public:
 
 private:
     bool wantsParticles() const;
+    void dropPending();
     void showPending();
     void showScale();
     void highlightSelection();
@@ -97,8 +105,10 @@ private:
     SizeWindow* m_window = nullptr;
     DisplayAnnotations* m_annotations = nullptr; // a child of the display; null without one
     std::optional<KeptParticles> m_found; // of the Execute under way
-    // The last reported Execute, not yet measured (the window was hidden).
+    // The last reported Execute, not yet measured (the window was hidden or not made): its
+    // context without what is made at the measuring (grey levels, classes, scale).
     std::optional<MeasurementContext> m_pendingContext;
+    MeasurementInputs m_pendingInputs;
     KeptParticles m_pending;
     std::string m_imageName = "unnamed image";
     Sources m_sources;

@@ -46,6 +46,8 @@ MeasurementDocument measurementDocumentOf(const SizeMeasurement& measurement)
     document.scale = measurement.context.scale;
     document.count = std::int64_t(measurement.kept.size());
     document.classes = measurement.context.classes;
+    if (measurement.context.rejected)
+        document.rejected = *measurement.context.rejected;
     document.distribution = measurement.distribution;
     return document;
 }

@@ -27,7 +27,7 @@ namespace qel::test {
 inline const std::vector<int> knownAreas {4, 5, 19, 20, 150, 299, 300, 301};
 
 struct RealWorkstation {
-    RealWorkstation()
+    explicit RealWorkstation(Components components = Components::standard())
     {
         Surroundings surroundings;
         auto recording = std::make_unique<RecordingOperator>(log);
@@ -36,7 +36,7 @@ struct RealWorkstation {
         auto load = std::make_unique<RecordingFileLoadDialog>(log);
         fileLoad = load.get();
         surroundings.fileLoad = std::move(load);
-        window = std::make_unique<frmMain>(Components::standard(), std::move(surroundings));
+        window = std::make_unique<frmMain>(std::move(components), std::move(surroundings));
         window->Form_Load();
         frmMainProbe(*window).QelImageOrg().data() = greyImageWith(200, 60, particles);
         frmMainProbe(*window).QelDisplayEx1().SetImage(frmMainProbe(*window).QelImageOrg());
