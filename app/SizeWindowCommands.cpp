@@ -72,4 +72,9 @@ void frmMain::connectSizeWindow()
     });
 }
 
+void frmMain::readConfigurationScale()
+{
+    m_sizeWindow->configurationRead();
+}
+
 } // namespace qel

@@ -200,9 +200,15 @@ void SizeWindowLink::imageReplaced(const std::string& name)
     measurementCleared();
 }
 
+void SizeWindowLink::configurationRead()
+{
+    m_configurationScale = readScaleInForce(m_sources.configurationFile().toStdString(), {});
+    showScale();
+}
+
 ScaleInForce SizeWindowLink::scaleInForce() const
 {
-    return readScaleInForce(m_sources.configurationFile().toStdString(), m_calibrationFile);
+    return m_calibrationFileScale ? *m_calibrationFileScale : m_configurationScale;
 }
 
 void SizeWindowLink::calibrate()
@@ -213,10 +219,14 @@ void SizeWindowLink::calibrate()
         QDate::currentDate().toString(Qt::ISODate), m_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (dialog.writtenFile() != m_sources.configurationFile())
-        m_calibrationFile = dialog.writtenFile().toStdString();
-    showScale();
-    rescaleShown();
+    if (dialog.writtenFile() == m_sources.configurationFile()) {
+        // The configuration's own scale changed; a chosen calibration file still wins.
+        m_configurationScale = readScaleInForce(m_sources.configurationFile().toStdString(), {});
+        showScale();
+        rescaleShown();
+    } else {
+        useCalibrationFile(dialog.writtenFile());
+    }
 }
 
 void SizeWindowLink::chooseCalibrationFile()
@@ -228,7 +238,10 @@ void SizeWindowLink::chooseCalibrationFile()
 
 void SizeWindowLink::useCalibrationFile(const QString& path)
 {
-    m_calibrationFile = path.toStdString();
+    if (path.isEmpty())
+        m_calibrationFileScale.reset();
+    else
+        m_calibrationFileScale = readScaleInForce({}, path.toStdString());
     showScale();
     rescaleShown();
 }

@@ -75,6 +75,14 @@ public:
     // for a camera image).
     void imageReplaced(const std::string& name);
 
+    // The video configuration file in force was read for the camera (at start-up): the scale
+    // of its [Calibration] section is read with it, and applies to every image measured from
+    // now on (camera frames and loaded bitmaps) unless a calibration file is chosen. A
+    // malformed section leaves the scale unset and its reason is shown with the sizes.
+    void configurationRead();
+
+    // The calibration file's scale when one is chosen, else the configuration's (as read by
+    // configurationRead), else none.
     ScaleInForce scaleInForce() const;
 
     // "Calibrate…": runs the calibration dialog on the original image; a saved calibration is
@@ -113,7 +121,8 @@ private:
     std::string m_imageName = "unnamed image";
     Sources m_sources;
     OpenPathChooser m_chooseCalibrationFile;
-    std::string m_calibrationFile;
+    ScaleInForce m_configurationScale; // of the video configuration file in force
+    std::optional<ScaleInForce> m_calibrationFileScale; // of the chosen calibration file
 };
 
 // The settings of a run as the JSON document reports them.

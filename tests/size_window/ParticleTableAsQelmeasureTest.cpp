@@ -3,12 +3,11 @@
 #include "tests/size_window/SizeWindowTesting.h"
 
 #include <QFile>
-#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <ostream>
 #include <string>
 
 namespace qel::test {
@@ -24,22 +23,15 @@ QByteArray contentsOf(const QString& path)
     return file.readAll();
 }
 
-bool writeGreyBitmap(const ImageData& grey, const QString& path)
-{
-    QImage picture(grey.width(), grey.height(), QImage::Format_Indexed8);
-    QList<QRgb> ramp;
-    for (int level = 0; level < 256; ++level)
-        ramp.push_back(qRgb(level, level, level));
-    picture.setColorTable(ramp);
-    for (int y = 0; y < grey.height(); ++y)
-        std::copy(grey.row(y), grey.row(y) + grey.width(), picture.scanLine(y));
-    return picture.save(path, "BMP");
-}
-
 struct TableCase {
     const char* name;
     bool calibrated; // through a calibration file, in the window and on the command line
 };
+
+void PrintTo(const TableCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ParticleTableAsQelmeasure : public ::testing::TestWithParam<TableCase> { };
 

@@ -14,10 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
+#include <QList>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -57,6 +60,19 @@ struct RealWorkstation {
     RecordingFileLoadDialog* fileLoad = nullptr;
     std::unique_ptr<frmMain> window;
 };
+
+// Writes `grey` as an 8-bit grey bitmap; false when it cannot be written.
+inline bool writeGreyBitmap(const ImageData& grey, const QString& path)
+{
+    QImage picture(grey.width(), grey.height(), QImage::Format_Indexed8);
+    QList<QRgb> ramp;
+    for (int level = 0; level < 256; ++level)
+        ramp.push_back(qRgb(level, level, level));
+    picture.setColorTable(ramp);
+    for (int y = 0; y < grey.height(); ++y)
+        std::copy(grey.row(y), grey.row(y) + grey.width(), picture.scanLine(y));
+    return picture.save(path, "BMP");
+}
 
 // Right-clicks `target` (a context menu request from the mouse, as the platform sends it) and
 // triggers the entry `caption` of the menu that pops up. False when no such entry came up.
