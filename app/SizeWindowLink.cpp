@@ -114,8 +114,11 @@ void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& i
         measurementCleared();
         return;
     }
-    if (m_annotations && wantsParticles())
-        m_annotations->setParticles(*m_found); // shares the store
+    // The numbers shown are this Execute's, or none: never an earlier one's. They share the
+    // store only when someone looks, so that the analyser may reuse it otherwise.
+    if (m_annotations)
+        m_annotations->setParticles(
+            wantsParticles() ? std::optional<KeptParticles>(*m_found) : std::nullopt);
     MeasurementContext context;
     context.imageName = m_imageName;
     context.settings = measurementSettingsOf(inputs, processArea);
@@ -178,8 +181,16 @@ void SizeWindowLink::measurementCleared()
 
 void SizeWindowLink::showParticleNumbers(bool on)
 {
-    if (m_annotations)
-        m_annotations->showNumbers(on);
+    if (!m_annotations)
+        return;
+    if (on) {
+        // The last reported Execute's particles: kept for the window, or already measured.
+        if (m_pendingContext)
+            m_annotations->setParticles(m_pending);
+        else if (m_window && m_window->measurement())
+            m_annotations->setParticles(m_window->measurement()->kept);
+    }
+    m_annotations->showNumbers(on);
 }
 
 void SizeWindowLink::showScaleBar(bool on)
