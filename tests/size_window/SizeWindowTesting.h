@@ -3,9 +3,9 @@
 // The workstation with its real components on a generated image of known particles, and the
 // operator's ways into the size window: right-click menus and keys.
 
-#include "tests/support/frmMainProbe.h"
 #include "tests/app/Recording.h"
 #include "tests/measurement/ParticleImage.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "app/SizeWindowLink.h"
 #include "imaging/widgets/DisplayWidget.h"
@@ -46,7 +46,10 @@ struct RealWorkstation {
     }
 
     SizeWindow* sizeWindow() const { return window->sizeWindow().window(); }
-    DisplayWidget& display() const { return dynamic_cast<DisplayWidget&>(frmMainProbe(*window).QelDisplayEx1()); }
+    DisplayWidget& display() const
+    {
+        return dynamic_cast<DisplayWidget&>(frmMainProbe(*window).QelDisplayEx1());
+    }
     // The particles the analyser keeps, in its numbering order (by the default order, which
     // here is the order of the grid).
     std::vector<DrawnParticle> kept() const
