@@ -77,11 +77,14 @@ void frmMain::cmdExecute_Click()
     if (!rectProcessArea)
         return;
 
+    resumeOnError([&] { m_sizeWindow->executeStarting(); });
     MeasurementComponents components {QelDisplayEx1, QelImageOrg, QelImageBin, QelChangeImage1,
         QelBlob1, QelPerformanceCounter1, m_components.newBlobResults};
     WindowFrontEnd frontEnd(ui, *m_surroundings.messages, *m_sizeWindow);
     const MeasurementEnd end = runMeasurement(inputs, *rectProcessArea, components, frontEnd);
-    resumeOnError([&] { m_sizeWindow->executeEnded(end, inputs, *rectProcessArea, QelImageOrg); });
+    resumeOnError([&] {
+        m_sizeWindow->executeEnded(end, inputs, *rectProcessArea, QelBlob1.rejectedByReason());
+    });
 }
 
 void frmMain::cmdClear_Click()

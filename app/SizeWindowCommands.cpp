@@ -34,6 +34,7 @@ void frmMain::connectSizeWindow()
     sources.configurationFile = [this] { return strVideoConfFile; };
     sources.originalPicture = [this] { return pictureOf(QelImageOrg.data()); };
     sources.imageSize = [this] { return QSize(QelImageOrg.Width(), QelImageOrg.Height()); };
+    sources.greyLevels = [this] { return greyHistogramOf(QelImageOrg.data()); };
     m_sizeWindow = new SizeWindowLink(
         *this, dynamic_cast<DisplayWidget*>(ui.QelDisplayEx1), std::move(sources));
     SizeWindowLink* link = m_sizeWindow;
@@ -69,6 +70,11 @@ void frmMain::connectSizeWindow()
         menu->addAction(sizeDistributionCaption, link, &SizeWindowLink::open);
         popUp(menu, result, at);
     });
+}
+
+void frmMain::readConfigurationScale()
+{
+    m_sizeWindow->configurationRead();
 }
 
 } // namespace qel

@@ -96,46 +96,40 @@ bool SizeWindowLink::wantsParticles() const
     return m_window || (m_annotations && m_annotations->numbersShown());
 }
 
+void SizeWindowLink::executeStarting()
+{
+    m_found.reset();
+    dropPending();
+}
+
 void SizeWindowLink::particlesFound(const QelBlobResults& results)
 {
-    if (wantsParticles())
-        m_found = copyKeptParticles(results);
+    m_found = keptParticlesOf(results); // shares the store: no copy
 }
 
 void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& inputs,
-    const QelRect& processArea, const QelImage& original)
+    const QelRect& processArea, std::optional<BlobRejections> rejected)
 {
     if (end != MeasurementEnd::Reported || !m_found) {
         measurementCleared();
         return;
     }
+    // The numbers shown are this Execute's, or none: never an earlier one's. They share the
+    // store only when someone looks, so that the analyser may reuse it otherwise.
     if (m_annotations)
-        m_annotations->setParticles(*m_found); // shares the copy
-    if (!m_window) {
-        m_found.reset();
-        return;
-    }
+        m_annotations->setParticles(
+            wantsParticles() ? std::optional<KeptParticles>(*m_found) : std::nullopt);
     MeasurementContext context;
     context.imageName = m_imageName;
-    try {
-        context.width = original.Width();
-        context.height = original.Height();
-    } catch (...) {
-    }
     context.settings = measurementSettingsOf(inputs, processArea);
-    try {
-        context.greyLevels = greyHistogramOf(original.data());
-    } catch (...) {
-    }
-    context.classes = classCountsOf(inputs, *m_found);
-    ScaleInForce scale = scaleInForce();
-    context.scale = scale.scale;
-    context.scaleSource = scale.source;
-    context.scaleProblem = scale.problem;
+    if (rejected)
+        context.rejected = RejectedParticles {
+            rejected->belowMinimum, rejected->aboveMaximum, rejected->touching};
     m_pending = std::move(*m_found);
     m_found.reset();
+    m_pendingInputs = inputs;
     m_pendingContext = std::move(context);
-    if (m_window->isVisible())
+    if (m_window && m_window->isVisible())
         showPending();
 }
 
@@ -143,18 +137,42 @@ void SizeWindowLink::showPending()
 {
     if (!m_pendingContext)
         return;
+    MeasurementContext context = std::move(*m_pendingContext);
+    KeptParticles kept = std::move(m_pending);
+    dropPending();
+    try {
+        const QSize size = m_sources.imageSize();
+        context.width = size.width();
+        context.height = size.height();
+    } catch (...) {
+        // no image to read: the size is left 0
+    }
+    try {
+        if (m_sources.greyLevels)
+            context.greyLevels = m_sources.greyLevels();
+    } catch (...) {
+        // no grey image to read: the histogram is left out
+    }
+    context.classes = classCountsOf(m_pendingInputs, kept);
+    const ScaleInForce scale = scaleInForce();
+    context.scale = scale.scale;
+    context.scaleSource = scale.source;
+    context.scaleProblem = scale.problem;
     auto measurement = std::make_shared<const SizeMeasurement>(
-        measureSizes(std::move(*m_pendingContext), std::move(m_pending)));
+        measureSizes(std::move(context), std::move(kept)));
+    m_window->showMeasurement(std::move(measurement));
+}
+
+void SizeWindowLink::dropPending()
+{
     m_pendingContext.reset();
     m_pending = KeptParticles();
-    m_window->showMeasurement(std::move(measurement));
 }
 
 void SizeWindowLink::measurementCleared()
 {
     m_found.reset();
-    m_pendingContext.reset();
-    m_pending = KeptParticles();
+    dropPending();
     if (m_annotations)
         m_annotations->setParticles(std::nullopt);
     if (m_window)
@@ -163,8 +181,16 @@ void SizeWindowLink::measurementCleared()
 
 void SizeWindowLink::showParticleNumbers(bool on)
 {
-    if (m_annotations)
-        m_annotations->showNumbers(on);
+    if (!m_annotations)
+        return;
+    if (on) {
+        // The last reported Execute's particles: kept for the window, or already measured.
+        if (m_pendingContext)
+            m_annotations->setParticles(m_pending);
+        else if (m_window && m_window->measurement())
+            m_annotations->setParticles(m_window->measurement()->kept);
+    }
+    m_annotations->showNumbers(on);
 }
 
 void SizeWindowLink::showScaleBar(bool on)
@@ -185,9 +211,15 @@ void SizeWindowLink::imageReplaced(const std::string& name)
     measurementCleared();
 }
 
+void SizeWindowLink::configurationRead()
+{
+    m_configurationScale = readScaleInForce(m_sources.configurationFile().toStdString(), {});
+    showScale();
+}
+
 ScaleInForce SizeWindowLink::scaleInForce() const
 {
-    return readScaleInForce(m_sources.configurationFile().toStdString(), m_calibrationFile);
+    return m_calibrationFileScale ? *m_calibrationFileScale : m_configurationScale;
 }
 
 void SizeWindowLink::calibrate()
@@ -198,10 +230,14 @@ void SizeWindowLink::calibrate()
         QDate::currentDate().toString(Qt::ISODate), m_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (dialog.writtenFile() != m_sources.configurationFile())
-        m_calibrationFile = dialog.writtenFile().toStdString();
-    showScale();
-    rescaleShown();
+    if (dialog.writtenFile() == m_sources.configurationFile()) {
+        // The configuration's own scale changed; a chosen calibration file still wins.
+        m_configurationScale = readScaleInForce(m_sources.configurationFile().toStdString(), {});
+        showScale();
+        rescaleShown();
+    } else {
+        useCalibrationFile(dialog.writtenFile());
+    }
 }
 
 void SizeWindowLink::chooseCalibrationFile()
@@ -213,7 +249,10 @@ void SizeWindowLink::chooseCalibrationFile()
 
 void SizeWindowLink::useCalibrationFile(const QString& path)
 {
-    m_calibrationFile = path.toStdString();
+    if (path.isEmpty())
+        m_calibrationFileScale.reset();
+    else
+        m_calibrationFileScale = readScaleInForce({}, path.toStdString());
     showScale();
     rescaleShown();
 }

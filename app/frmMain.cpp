@@ -321,6 +321,7 @@ void frmMain::Form_Load()
             if (!strVideoConfFile.isEmpty())
                 startCamera();
         });
+        resumeOnError([&] { readConfigurationScale(); });
     }
     resumeOnError([&] { QelDisplayEx1.Initialize(); });
     resumeOnError([&] { QelDisplayEx1.SetImage(QelImageOrg); });

@@ -102,6 +102,8 @@ private:
     void setTabOrderOfControls();
     void connectCommands();
     void connectSizeWindow();
+    // The scale of the video configuration file in force, read with the camera at start-up.
+    void readConfigurationScale();
     void connectAutomaticThreshold();
 
     // The hosted components, owned by the window for its whole life.

@@ -16,7 +16,34 @@ void appendFields(std::string& row, std::initializer_list<double> values)
     }
 }
 
+constexpr std::string_view lineEnd = "\r\n";
+
 } // namespace
+
+std::string particleTableHeader(std::string_view furtherColumns)
+{
+    std::string header = "number,area,left,top,right,bottom,centroid_x,centroid_y";
+    header += furtherColumns;
+    header += lineEnd;
+    return header;
+}
+
+void appendParticleTableRow(std::string& table, std::int64_t number, const BlobResult& particle,
+    std::string_view furtherColumns)
+{
+    // Made apart and appended whole, so that a row that cannot be made leaves the table as it was.
+    std::string row = numberText(number);
+    appendFields(row, {particle.area});
+    for (const std::int64_t bound : {std::int64_t(particle.left), std::int64_t(particle.top),
+             std::int64_t(particle.right), std::int64_t(particle.bottom)}) {
+        row += ',';
+        row += numberText(bound);
+    }
+    appendFields(row, {particle.centroidX, particle.centroidY});
+    row += furtherColumns;
+    row += lineEnd;
+    table += row;
+}
 
 std::string particleMeasureHeader(bool withScale)
 {

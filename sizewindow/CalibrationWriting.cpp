@@ -28,8 +28,15 @@ std::string writeCalibrationInto(
         }
     }
     const std::string updated = withCalibration(text, calibration);
-    const auto failure = writeFileSafely(path,
-        std::span(reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()));
+    // A section with a mistake the new values do not replace (an unknown key, a second
+    // section) would still read as malformed: the file is left as it is for the operator to
+    // correct, rather than saved with a scale that would not be in force.
+    const CalibrationReading readBack = readCalibration(updated);
+    if (readBack.error)
+        return "the [Calibration] section of \"" + path
+            + "\" must be corrected in the file first: " + readBack.error->describe(path);
+    const auto failure = writeFileSafely(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()));
     if (failure)
         return "\"" + path + "\" could not be written: " + failure->reason;
     return {};

@@ -38,6 +38,13 @@ std::size_t KeptParticles::particleAt(int x, int y) const
     return size();
 }
 
+KeptParticles keptParticlesOf(const QelBlobResults& results)
+{
+    if (results.store())
+        return KeptParticles {results.store()};
+    return copyKeptParticles(results);
+}
+
 KeptParticles copyKeptParticles(const QelBlobResults& results)
 {
     auto store = std::make_shared<BlobResultStore>();

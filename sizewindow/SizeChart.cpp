@@ -376,6 +376,11 @@ std::vector<QString> statisticsLines(const SizeMeasurement& measurement)
     const QString unit = unitText(measurement);
     std::vector<QString> lines;
     lines.push_back(u"Particles: "_s + QString::number(measurement.kept.size()));
+    if (const auto& rejected = measurement.context.rejected)
+        lines.push_back(u"Rejected: "_s + QString::number(rejected->belowMinimum)
+            + u" below the minimum area, "_s + QString::number(rejected->aboveMaximum)
+            + u" above the maximum area, "_s + QString::number(rejected->touching)
+            + u" touching the window's edge"_s);
     QString scale = u"Scale: "_s + scaleText(measurement.context.scale);
     if (!measurement.context.scaleProblem.empty())
         scale += u"; "_s + QString::fromStdString(measurement.context.scaleProblem);

@@ -1,6 +1,5 @@
 #include "sizewindow/SizeMeasurement.h"
 
-#include "measurement/NumberText.h"
 #include "measurement/ParticleCsv.h"
 #include "measurement/ParticleSizeDistribution.h"
 
@@ -46,6 +45,8 @@ MeasurementDocument measurementDocumentOf(const SizeMeasurement& measurement)
     document.scale = measurement.context.scale;
     document.count = std::int64_t(measurement.kept.size());
     document.classes = measurement.context.classes;
+    if (measurement.context.rejected)
+        document.rejected = *measurement.context.rejected;
     document.distribution = measurement.distribution;
     return document;
 }
@@ -53,21 +54,10 @@ MeasurementDocument measurementDocumentOf(const SizeMeasurement& measurement)
 std::string particleCsvOf(const SizeMeasurement& measurement)
 {
     const auto scale = measurement.micrometresPerPixel();
-    std::string text = "number,area,left,top,right,bottom,centroid_x,centroid_y";
-    text += particleMeasureHeader(scale.has_value());
-    text += "\r\n";
-    for (std::size_t i = 0; i < measurement.kept.size(); ++i) {
-        const BlobResult& particle = measurement.kept[i];
-        text += numberText(std::int64_t(i + 1));
-        for (const double value :
-            {particle.area, double(particle.left), double(particle.top), double(particle.right),
-                double(particle.bottom), particle.centroidX, particle.centroidY}) {
-            text += ',';
-            text += numberText(value);
-        }
-        text += particleMeasureFields(measurement.measures[i], scale);
-        text += "\r\n";
-    }
+    std::string text = particleTableHeader(particleMeasureHeader(scale.has_value()));
+    for (std::size_t i = 0; i < measurement.kept.size(); ++i)
+        appendParticleTableRow(text, std::int64_t(i + 1), measurement.kept[i],
+            particleMeasureFields(measurement.measures[i], scale));
     return text;
 }
 

@@ -25,6 +25,9 @@ struct MeasurementContext {
     std::string scaleSource; // where the scale comes from (a file), for the operator
     std::string scaleProblem; // why a configured scale could not be used, or empty
     std::optional<GreyHistogram> greyLevels; // of the original image, when it is grey
+    // The particles of the window the analyser left out, by reason; nothing when it did not
+    // count them (the document then reports 0 for each).
+    std::optional<RejectedParticles> rejected;
 };
 
 // The sizes of one Execute's kept particles: each one's measures (in numbering order, one per
@@ -44,8 +47,7 @@ struct SizeMeasurement {
 // distribution over the default geometric classes. Throws only std::bad_alloc.
 SizeMeasurement measureSizes(MeasurementContext context, KeptParticles kept);
 
-// The document `qelmeasure --json` writes for the same measurement. The window has no count of
-// the particles the analyser rejected, so `rejected` is all zero.
+// The document `qelmeasure --json` writes for the same measurement.
 MeasurementDocument measurementDocumentOf(const SizeMeasurement& measurement);
 
 // The particle table as `qelmeasure --particles` writes it (number, area, left, top, right,

@@ -5,8 +5,17 @@
 #include "imaging/core/QelRect.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace qel {
+
+// The particles of the window that an Execute left out, by the first reason that applies: an
+// area below MinArea, an area above MaxArea, a pixel on the window's edge (with WindowTouch 1).
+struct BlobRejections {
+    std::int64_t belowMinimum = 0;
+    std::int64_t aboveMaximum = 0;
+    std::int64_t touching = 0;
+};
 
 // The blob (particle) analyser component (QelBlob1).
 //
@@ -31,6 +40,10 @@ public:
     virtual void GetLastError(std::int32_t& code) = 0;
     // Fills the collection with the particles kept by the last Execute, in numbering order.
     virtual void GetResults(std::int32_t reserved, QelBlobResults& results) = 0;
+
+    // Not part of the component's interface: the rejections of the last Execute, for the size
+    // outputs. Nothing from an analyser that does not count them.
+    virtual std::optional<BlobRejections> rejectedByReason() const { return std::nullopt; }
 };
 
 } // namespace qel

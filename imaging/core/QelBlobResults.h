@@ -53,6 +53,9 @@ public:
     // Shares the analyser's store (no copy); the results stay valid as long as this
     // collection holds them.
     void assign(std::shared_ptr<const BlobResultStore> store);
+    // The store held (null: none), to keep the results beyond this collection's life without
+    // copying them. The analyser never rewrites a store that someone else still holds.
+    const std::shared_ptr<const BlobResultStore>& store() const { return m_store; }
 
 private:
     std::shared_ptr<const BlobResultStore> m_store;

@@ -1,8 +1,8 @@
 // Calibrating from the size window: the dialog writes the scale into the file in force or a
 // named calibration file, and the window shows and uses it at once.
-#include "tests/support/frmMainProbe.h"
 #include "tests/size_window/SizeWindowTesting.h"
 #include "tests/support/ModalWindowDriver.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "sizewindow/CalibrationDialog.h"
 #include "sizewindow/CalibrationLineView.h"
@@ -37,6 +37,7 @@ protected:
         configuration = folder.filePath(u"camera.ini"_s);
         write(configuration, configurationText);
         frmMainProbe(*station.window).strVideoConfFile() = configuration;
+        station.window->sizeWindow().configurationRead(); // as the start-up reads it
         station.window->sizeWindow().open();
         station.window->cmdExecute_Click();
         ASSERT_NE(shown(), nullptr);

@@ -5,6 +5,7 @@
 #include "sizewindow/ScaleBar.h"
 
 #include <QImage>
+#include <QLineEdit>
 
 namespace qel::test {
 namespace {
@@ -113,6 +114,26 @@ TEST_F(DisplayAnnotationsOnTheWorkstation, NumbersStandBesideTheKeptParticlesUnt
 
     station.window->cmdClear_Click();
     EXPECT_EQ(darkPixelsIn(painted(), annotations().rect()), 0);
+}
+
+TEST_F(DisplayAnnotationsOnTheWorkstation, NumbersShownAgainAreTheLastExecutes)
+{
+    ASSERT_TRUE(chooseFromContextMenu(station.display(), u"Particle numbers"_s));
+    station.window->cmdExecute_Click();
+    ASSERT_TRUE(chooseFromContextMenu(station.display(), u"Particle numbers"_s)); // off
+    station.window->ui.txtMinSize->setText(u"100"_s);
+    station.window->cmdExecute_Click(); // while nobody looks: keeps 150, 299 and 300
+    ASSERT_TRUE(chooseFromContextMenu(station.display(), u"Particle numbers"_s)); // on again
+    const QImage image = painted();
+    const auto kept = station.kept();
+    for (const DrawnParticle& particle : kept) {
+        const QPointF corner = annotations().widgetPointOf(particle.right() + 1, particle.top);
+        const QRect beside(corner.toPoint() - QPoint(0, 8), QSize(12, 16));
+        if (particle.area >= 100)
+            EXPECT_GT(darkPixelsIn(image, beside), 3) << "particle at " << particle.left;
+        else
+            EXPECT_EQ(darkPixelsIn(image, beside), 0) << "particle at " << particle.left;
+    }
 }
 
 TEST_F(DisplayAnnotationsOnTheWorkstation, TheScaleBarHasItsLengthInTheImagesPixels)

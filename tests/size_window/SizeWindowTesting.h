@@ -3,9 +3,9 @@
 // The workstation with its real components on a generated image of known particles, and the
 // operator's ways into the size window: right-click menus and keys.
 
-#include "tests/support/frmMainProbe.h"
 #include "tests/app/Recording.h"
 #include "tests/measurement/ParticleImage.h"
+#include "tests/support/frmMainProbe.h"
 
 #include "app/SizeWindowLink.h"
 #include "imaging/widgets/DisplayWidget.h"
@@ -14,10 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
+#include <QList>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,7 +30,7 @@ namespace qel::test {
 inline const std::vector<int> knownAreas {4, 5, 19, 20, 150, 299, 300, 301};
 
 struct RealWorkstation {
-    RealWorkstation()
+    explicit RealWorkstation(Components components = Components::standard())
     {
         Surroundings surroundings;
         auto recording = std::make_unique<RecordingOperator>(log);
@@ -36,14 +39,17 @@ struct RealWorkstation {
         auto load = std::make_unique<RecordingFileLoadDialog>(log);
         fileLoad = load.get();
         surroundings.fileLoad = std::move(load);
-        window = std::make_unique<frmMain>(Components::standard(), std::move(surroundings));
+        window = std::make_unique<frmMain>(std::move(components), std::move(surroundings));
         window->Form_Load();
         frmMainProbe(*window).QelImageOrg().data() = greyImageWith(200, 60, particles);
         frmMainProbe(*window).QelDisplayEx1().SetImage(frmMainProbe(*window).QelImageOrg());
     }
 
     SizeWindow* sizeWindow() const { return window->sizeWindow().window(); }
-    DisplayWidget& display() const { return dynamic_cast<DisplayWidget&>(frmMainProbe(*window).QelDisplayEx1()); }
+    DisplayWidget& display() const
+    {
+        return dynamic_cast<DisplayWidget&>(frmMainProbe(*window).QelDisplayEx1());
+    }
     // The particles the analyser keeps, in its numbering order (by the default order, which
     // here is the order of the grid).
     std::vector<DrawnParticle> kept() const
@@ -57,6 +63,19 @@ struct RealWorkstation {
     RecordingFileLoadDialog* fileLoad = nullptr;
     std::unique_ptr<frmMain> window;
 };
+
+// Writes `grey` as an 8-bit grey bitmap; false when it cannot be written.
+inline bool writeGreyBitmap(const ImageData& grey, const QString& path)
+{
+    QImage picture(grey.width(), grey.height(), QImage::Format_Indexed8);
+    QList<QRgb> ramp;
+    for (int level = 0; level < 256; ++level)
+        ramp.push_back(qRgb(level, level, level));
+    picture.setColorTable(ramp);
+    for (int y = 0; y < grey.height(); ++y)
+        std::copy(grey.row(y), grey.row(y) + grey.width(), picture.scanLine(y));
+    return picture.save(path, "BMP");
+}
 
 // Right-clicks `target` (a context menu request from the mouse, as the platform sends it) and
 // triggers the entry `caption` of the menu that pops up. False when no such entry came up.

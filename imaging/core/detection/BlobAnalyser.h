@@ -90,16 +90,14 @@ public:
     // earlier Execute are not counted.
     void setMemoryBudget(std::uint64_t bytes) { m_memoryBudget = bytes; }
 
-    // Not part of QelBlob: the particles of the window that the last Execute left out, by the
-    // first reason that applies in this order: an area below MinArea, an area above MaxArea,
-    // a pixel on the window's edge (with WindowTouch 1). All 0 before the first Execute and
-    // after a failed one. Kept plus rejected is every particle of the window.
-    struct RejectedCounts {
-        std::int64_t belowMinimum = 0;
-        std::int64_t aboveMaximum = 0;
-        std::int64_t touching = 0;
-    };
+    // The particles of the window that the last Execute left out (also through QelBlob's
+    // rejectedByReason), by the first reason that applies in this order: an area below
+    // MinArea, an area above MaxArea, a pixel on the window's edge (with WindowTouch 1). All 0
+    // before the first Execute and after a failed one. Kept plus rejected is every particle of
+    // the window.
+    using RejectedCounts = BlobRejections;
     const RejectedCounts& rejected() const { return m_rejected; }
+    std::optional<BlobRejections> rejectedByReason() const override { return m_rejected; }
 
 private:
     ErrorCode checkSettings() const;
