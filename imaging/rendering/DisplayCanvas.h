@@ -4,10 +4,12 @@
 #include "imaging/core/QelImage.h"
 #include "imaging/core/QelRect.h"
 #include "imaging/rendering/DisplayDrawings.h"
+#include "imaging/rendering/DisplayParticles.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 
 namespace qel {
 
@@ -18,6 +20,12 @@ namespace qel {
 // Drawings are kept in image pixel coordinates (DisplayDrawings): a rectangle as its one-pixel
 // outline, a particle as its own pixels, both in the colour set by the last setDrawColor.
 // setImage and clearDrawings remove them: drawings belong to the image they were made on.
+//
+// For the status under a pointer the canvas also keeps the particles of the last collection
+// drawn (DisplayParticles) and the grey image they were found in: a two-level image given
+// right after a grey image of the same size (the binary image of a measurement) keeps that grey
+// image as the source of the grey levels, so the operator reads the original's level under the
+// particles. Any other image replaces it.
 class DisplayCanvas {
 public:
     // The draw colour before the first setDrawColor (red).
@@ -40,6 +48,11 @@ public:
 
     const QImage& picture() const { return m_picture; }
     const DisplayDrawings& drawings() const { return m_drawings; }
+    const DisplayParticles& particles() const { return m_particles; }
+    // The grey level at image pixel (x, y) (see above): the 8-bit value of a grey or palette
+    // image, the grey of a colour pixel, 0 or 1 for a two-level image without a grey source.
+    // Empty outside the picture.
+    std::optional<int> greyLevelAt(int x, int y) const;
     // The picture with its drawings at image resolution (Format_RGB32); null without a picture.
     QImage composedImage() const;
 
@@ -52,6 +65,8 @@ private:
 
     QImage m_picture;
     DisplayDrawings m_drawings;
+    DisplayParticles m_particles;
+    QImage m_greySource; // null unless a two-level picture shows over the grey image it came from
     QRgb m_drawColour = rgbOf(initialDrawColor);
 };
 

@@ -3,8 +3,16 @@
 #include "imaging/rendering/DisplayGeometry.h"
 #include "imaging/rendering/DisplayView.h"
 
+#include "imaging/rendering/ScaleBar.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -15,6 +23,11 @@ DisplayWidget::DisplayWidget(QWidget* parent)
 {
     // Every pixel is painted from the view, so Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The status line follows the pointer; a click gives the keys to the display, Tab does
+    // not stop on it.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    buildMenu();
 }
 
 void DisplayWidget::DrawColor(std::int32_t color)
@@ -25,12 +38,14 @@ void DisplayWidget::DrawColor(std::int32_t color)
 void DisplayWidget::Initialize()
 {
     m_canvas.reset();
+    m_zoom.reset();
     contentChanged();
 }
 
 void DisplayWidget::SetImage(const QelImage& image)
 {
     m_canvas.setImage(image);
+    m_zoom.reset();
     contentChanged();
 }
 
@@ -59,7 +74,16 @@ QImage DisplayWidget::composedImage() const
 
 QRect DisplayWidget::imageArea() const
 {
-    return fittedRect(m_canvas.picture().size(), viewSize());
+    if (!m_zoom)
+        return fittedRect(m_canvas.picture().size(), viewSize());
+    const QSize size = viewSize();
+    const QSize image = m_canvas.picture().size();
+    const ZoomedAxis xs
+        = zoomedAxis(m_zoom->scale, m_zoom->origin.x(), image.width(), size.width());
+    const ZoomedAxis ys
+        = zoomedAxis(m_zoom->scale, m_zoom->origin.y(), image.height(), size.height());
+    return QRect(
+        xs.viewBegin, ys.viewBegin, xs.map.destinationLength(), ys.map.destinationLength());
 }
 
 QSize DisplayWidget::viewSize() const
@@ -68,10 +92,24 @@ QSize DisplayWidget::viewSize() const
     return QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
 }
 
+QPointF DisplayWidget::devicePositionOf(QPointF widgetPosition) const
+{
+    return widgetPosition * devicePixelRatioF();
+}
+
 void DisplayWidget::contentChanged()
 {
     m_view = QImage();
+    if (m_pointerInside)
+        m_status = statusTextAt(m_pointer);
     update();
+}
+
+QImage DisplayWidget::renderedView(QSize size) const
+{
+    if (!m_zoom)
+        return renderView(m_canvas.picture(), m_canvas.drawings(), size, backgroundColour);
+    return renderZoomed(m_canvas.picture(), m_canvas.drawings(), *m_zoom, size, backgroundColour);
 }
 
 void DisplayWidget::paintEvent(QPaintEvent* event)
@@ -79,7 +117,7 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     try {
         const QSize size = viewSize();
         if (m_view.size() != size) {
-            m_view = renderView(m_canvas.picture(), m_canvas.drawings(), size, backgroundColour);
+            m_view = renderedView(size);
             m_view.setDevicePixelRatio(devicePixelRatioF());
         }
         QPainter painter(this);
@@ -88,6 +126,7 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
             painter.fillRect(event->rect(), QColor::fromRgb(backgroundColour));
         else
             painter.drawImage(QPointF(0, 0), m_view);
+        paintOverlays(painter);
     } catch (...) {
         // A failed repaint leaves the last picture on screen; the next change or resize tries
         // again.

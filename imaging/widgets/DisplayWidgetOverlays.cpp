@@ -1,0 +1,161 @@
+// What the display paints over the image for the operator: the particle numbers, the scale
+// bar and the status line under the pointer. They are painted afresh at every paint, at the
+// screen's resolution, so their text stays sharp at any zoom.
+#include "imaging/widgets/DisplayWidget.h"
+
+#include "imaging/rendering/ScaleBar.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qel {
+
+namespace {
+
+// Okabe-Ito colours, told apart with every common colour vision deficiency, and apart from
+// the red process area and the blue particles.
+constexpr QRgb numberColour = 0xffe69f00u; // orange
+constexpr QRgb labelBoxColour = 0xc0000000u; // translucent black behind text, on any image
+constexpr int margin = 8; // logical pixels from the widget's edges
+constexpr double scaleBarShareOfWidth = 0.2; // the longest bar, as a share of the width
+
+// Text on a translucent box, readable over black and white alike.
+void paintLabel(QPainter& painter, const QPointF& topLeft, const QString& text, QRgb colour)
+{
+    const QFontMetricsF metrics(painter.font());
+    const QRectF box(topLeft, QSizeF(metrics.horizontalAdvance(text) + 4, metrics.height()));
+    painter.fillRect(box, QColor::fromRgba(labelBoxColour));
+    painter.setPen(QColor::fromRgba(colour));
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+void DisplayWidget::setParticleNumbersShown(bool shown)
+{
+    m_numbersShown = shown;
+    m_numbersAction->setChecked(shown);
+    update();
+}
+
+void DisplayWidget::setScaleBarShown(bool shown)
+{
+    m_scaleBarShown = shown;
+    m_scaleBarAction->setChecked(shown);
+    update();
+}
+
+void DisplayWidget::setMicrometresPerPixel(std::optional<double> micrometresPerPixel)
+{
+    m_micrometresPerPixel = micrometresPerPixel;
+    update();
+}
+
+namespace {
+
+ScaleBar displayScaleBar(const ViewZoom& zoom, std::optional<double> scale, QSize view)
+{
+    return scaleBarFor(zoom.scale, scale, view.width() * scaleBarShareOfWidth);
+}
+
+} // namespace
+
+QString DisplayWidget::scaleBarText() const
+{
+    if (!m_scaleBarShown || m_canvas.picture().isNull())
+        return {};
+    return QString::fromStdString(displayScaleBar(zoom(), m_micrometresPerPixel, viewSize()).label);
+}
+
+double DisplayWidget::scaleBarLength() const
+{
+    if (!m_scaleBarShown || m_canvas.picture().isNull())
+        return 0;
+    return displayScaleBar(zoom(), m_micrometresPerPixel, viewSize()).drawnLength;
+}
+
+QString DisplayWidget::statusTextAt(QPointF widgetPosition) const
+{
+    const std::optional<QPointF> point = imagePointAt(widgetPosition);
+    if (!point)
+        return {};
+    const int x = int(std::floor(point->x()));
+    const int y = int(std::floor(point->y()));
+    const std::optional<int> level = m_canvas.greyLevelAt(x, y);
+    if (!level)
+        return {};
+    QString text = tr("x %1  y %2  grey %3").arg(x).arg(y).arg(*level);
+    if (const std::int32_t number = m_canvas.particles().numberAt(x, y); number > 0)
+        text += tr("  particle %1").arg(number);
+    return text;
+}
+
+void DisplayWidget::updateStatus(QPointF widgetPosition)
+{
+    m_pointer = widgetPosition;
+    m_pointerInside = true;
+    QString status = statusTextAt(widgetPosition);
+    if (status != m_status) {
+        m_status = std::move(status);
+        update();
+    }
+}
+
+void DisplayWidget::paintOverlays(QPainter& painter)
+{
+    if (m_canvas.picture().isNull())
+        return;
+    if (m_numbersShown)
+        paintParticleNumbers(painter);
+    if (m_scaleBarShown)
+        paintScaleBar(painter);
+    if (!m_status.isEmpty())
+        paintStatus(painter);
+}
+
+void DisplayWidget::paintParticleNumbers(QPainter& painter)
+{
+    const ViewZoom view = zoom();
+    const double ratio = devicePixelRatioF();
+    const QRectF shown = rect();
+    for (const DisplayParticles::Mark& mark : m_canvas.particles().marks()) {
+        // Beside the particle's upper right corner, in logical pixels.
+        const QPointF corner = view.viewPositionOf(QPointF(mark.right + 1, mark.top)) / ratio;
+        if (!shown.contains(corner))
+            continue;
+        paintLabel(painter, corner + QPointF(1, 0), QString::number(mark.number), numberColour);
+    }
+}
+
+void DisplayWidget::paintScaleBar(QPainter& painter)
+{
+    const ScaleBar bar = displayScaleBar(zoom(), m_micrometresPerPixel, viewSize());
+    if (bar.drawnLength <= 0)
+        return;
+    const double ratio = devicePixelRatioF();
+    const double length = bar.drawnLength / ratio;
+    const QString text = QString::fromStdString(bar.label);
+    const QFontMetricsF metrics(painter.font());
+    const double boxWidth = std::max(length, metrics.horizontalAdvance(text)) + 8;
+    const double boxHeight = metrics.height() + 12;
+    const QRectF box(
+        width() - margin - boxWidth, height() - margin - boxHeight, boxWidth, boxHeight);
+    painter.fillRect(box, QColor::fromRgba(labelBoxColour));
+    painter.setPen(Qt::white);
+    painter.drawText(
+        QRectF(box.left(), box.top() + 2, box.width(), metrics.height()), Qt::AlignCenter, text);
+    const QRectF barRect(box.right() - 4 - length, box.bottom() - 8, length, 4);
+    painter.fillRect(barRect, Qt::white);
+}
+
+void DisplayWidget::paintStatus(QPainter& painter)
+{
+    const QFontMetricsF metrics(painter.font());
+    paintLabel(
+        painter, QPointF(margin, height() - margin - metrics.height()), m_status, 0xffffffffu);
+}
+
+} // namespace qel
