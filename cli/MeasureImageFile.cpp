@@ -6,6 +6,7 @@
 #include "cli/SizeOutputs.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
+#include "imaging/rendering/ScaleBarPainter.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <QBuffer>
@@ -52,10 +53,26 @@ QImage withPaletteIfFew(const QImage& picture)
     return indexed;
 }
 
-// The overlay as PNG, or nothing when it could not be made (out of memory).
-std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
+// The scale bar that --scale-bar asks for: a round length up to a fifth of the image's width.
+std::optional<ScaleBar> scaleBarOf(
+    const MeasureOptions& options, const std::optional<Calibration>& calibration, int imageWidth)
 {
-    const QImage overlay = withPaletteIfFew(canvas.composedImage());
+    if (!options.sizes.scaleBar)
+        return std::nullopt;
+    std::optional<double> micrometresPerPixel;
+    if (calibration)
+        micrometresPerPixel = calibration->micrometresPerPixel;
+    return scaleBarFor(1.0, micrometresPerPixel, imageWidth / 5.0);
+}
+
+// The overlay as PNG, or nothing when it could not be made (out of memory).
+std::optional<std::string> overlayPng(
+    const OverlayCanvas& canvas, const std::optional<ScaleBar>& bar)
+{
+    QImage composed = canvas.composedImage();
+    if (bar)
+        paintScaleBar(composed, *bar);
+    const QImage overlay = withPaletteIfFew(composed);
     QByteArray png;
     QBuffer buffer(&png);
     if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly) || !overlay.save(&buffer, "PNG"))
@@ -145,14 +162,17 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
     // The scale is settled first: a malformed calibration measures nothing.
     std::optional<SizeMeasurement> sizes;
-    if (SizeMeasurement::isWanted(options)) {
+    std::optional<Calibration> calibration;
+    if (SizeMeasurement::isWanted(options) || options.sizes.scaleBar) {
         const auto scale = scaleInForce(options.sizes, std::nullopt);
         if (const auto* error = std::get_if<ScaleError>(&scale)) {
             err << error->message << '\n';
             return exitFailure;
         }
-        sizes.emplace(options, std::get<ScaleInForce>(scale).calibration);
+        calibration = std::get<ScaleInForce>(scale).calibration;
     }
+    if (SizeMeasurement::isWanted(options))
+        sizes.emplace(options, calibration);
 
     MemoryImage original;
     BmpFileAccess fileAccess;
@@ -197,7 +217,8 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     if (options.particlesPath)
         outputs.push_back({*options.particlesPath, std::move(measured.table)});
     if (options.overlayPath) {
-        auto png = overlayPng(measurement.overlay());
+        auto png
+            = overlayPng(measurement.overlay(), scaleBarOf(options, calibration, original.Width()));
         if (!png) {
             err << "qelmeasure: " << *options.overlayPath
                 << ": out of memory: the overlay could not be made\n";

@@ -4,6 +4,8 @@
 #include "imaging/widgets/DisplayWidget.h"
 
 #include "imaging/rendering/ScaleBar.h"
+#include "imaging/rendering/ScaleBarPainter.h"
+#include "imaging/rendering/ScaleBarPainter.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -144,11 +146,11 @@ void DisplayWidget::paintScaleBar(QPainter& painter)
     const QRectF box(
         width() - margin - boxWidth, height() - margin - boxHeight, boxWidth, boxHeight);
     painter.fillRect(box, QColor::fromRgba(labelBoxColour));
-    painter.setPen(Qt::white);
+    painter.setPen(QColor::fromRgb(scaleBarColour));
     painter.drawText(
         QRectF(box.left(), box.top() + 2, box.width(), metrics.height()), Qt::AlignCenter, text);
     const QRectF barRect(box.right() - 4 - length, box.bottom() - 8, length, 4);
-    painter.fillRect(barRect, Qt::white);
+    painter.fillRect(barRect, QColor::fromRgb(scaleBarColour));
 }
 
 void DisplayWidget::paintStatus(QPainter& painter)

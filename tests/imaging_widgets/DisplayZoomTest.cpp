@@ -3,6 +3,7 @@
 #include "DisplayTestSupport.h"
 
 #include "imaging/core/image/MemoryImage.h"
+#include "imaging/rendering/ScaleBarPainter.h"
 #include "imaging/widgets/DisplayWidget.h"
 
 #include <QAction>
@@ -309,17 +310,17 @@ TEST_P(DisplayScaleBarTest, RoundLengthAtTheViewScale)
     EXPECT_EQ(shown.display.scaleBarText().toStdString(), c.text);
     EXPECT_NEAR(shown.display.scaleBarLength(), c.length, 1e-9);
 
-    // The bar is painted: a white run of that length in the lower right corner.
+    // The bar is painted: a run of its colour of that length in the lower right corner.
     const QImage screen = test::rendered(shown.display);
-    int longestWhiteRun = 0;
+    int longestRun = 0;
     for (int y = screen.height() / 2; y < screen.height(); ++y) {
         int run = 0;
         for (int x = screen.width() / 2; x < screen.width(); ++x) {
-            run = screen.pixel(x, y) == 0xffffffffu ? run + 1 : 0;
-            longestWhiteRun = std::max(longestWhiteRun, run);
+            run = screen.pixel(x, y) == scaleBarColour ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
         }
     }
-    EXPECT_NEAR(longestWhiteRun, c.length, 1.0);
+    EXPECT_NEAR(longestRun, c.length, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, DisplayScaleBarTest,
