@@ -72,7 +72,8 @@ void frmMain::cmdExecute_Click()
     MeasurementComponents components {QelDisplayEx1, QelImageOrg, QelImageBin, QelChangeImage1,
         QelBlob1, QelPerformanceCounter1, m_components.newBlobResults};
     WindowFrontEnd frontEnd(ui, *m_surroundings.messages);
-    runMeasurement(inputs, *rectProcessArea, components, frontEnd);
+    const MeasurementEnd end = runMeasurement(inputs, *rectProcessArea, components, frontEnd);
+    analysisRan(inputs, end == MeasurementEnd::Reported);
 }
 
 void frmMain::cmdClear_Click()

@@ -3,12 +3,15 @@
 #include "app/Components.h"
 #include "app/ResultTextBox.h"
 #include "imaging/core/QelRect.h"
+#include "imaging/core/detection/RejectedParticles.h"
+#include "measurement/MeasurementRun.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -96,6 +99,10 @@ private:
     void createArrangeButtons();
     void setTabOrderOfControls();
     void connectCommands();
+    // The display's views of the last analysis beyond its drawings (ParticleViews.cpp).
+    void connectDisplayViews();
+    void analysisRan(const MeasurementInputs& inputs, bool reported);
+    void supplyRejectedParticles();
 
     // The hosted components, owned by the window for its whole life.
     QelDisplayEx& QelDisplayEx1;
@@ -112,6 +119,8 @@ private:
     std::unique_ptr<QelRect> rectProcessArea; // created at its first use
     bool blnVideoActive = false;
     QString strVideoConfFile;
+    // The settings of the last Execute that reported, for the rejected-particle view.
+    std::optional<ParticleSettings> m_lastAnalysis;
 
     Components m_components;
     Surroundings m_surroundings;

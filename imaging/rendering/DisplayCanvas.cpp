@@ -16,6 +16,8 @@ void DisplayCanvas::reset()
     m_greySource = QImage();
     m_drawings.clear();
     m_particles.clear();
+    m_rejectedDrawings.clear();
+    m_rejectedCounts = {};
     m_drawColour = rgbOf(initialDrawColor);
 }
 
@@ -31,6 +33,8 @@ void DisplayCanvas::setImage(const QelImage& image)
     m_picture = std::move(picture);
     m_drawings.clear();
     m_particles.clear();
+    m_rejectedDrawings.clear();
+    m_rejectedCounts = {};
 }
 
 void DisplayCanvas::drawRectangle(const QelRect& rect)
@@ -50,6 +54,19 @@ void DisplayCanvas::clearDrawings()
 {
     m_drawings.clear();
     m_particles.clear();
+    m_rejectedDrawings.clear();
+    m_rejectedCounts = {};
+}
+
+void DisplayCanvas::setRejected(const QelBlobResults& belowMinimum,
+    const QelBlobResults& aboveMaximum, const QelBlobResults& touching)
+{
+    DisplayDrawings drawings;
+    drawings.addParticles(belowMinimum, belowMinimumColour);
+    drawings.addParticles(aboveMaximum, aboveMaximumColour);
+    drawings.addParticles(touching, touchingColour);
+    m_rejectedDrawings = std::move(drawings);
+    m_rejectedCounts = {belowMinimum.Count(), aboveMaximum.Count(), touching.Count()};
 }
 
 std::optional<int> DisplayCanvas::greyLevelAt(int x, int y) const

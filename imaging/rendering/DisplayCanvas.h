@@ -46,6 +46,25 @@ public:
     void drawParticles(const QelBlobResults& results);
     void clearDrawings();
 
+    // The colours of the rejected particles by reason (Okabe-Ito, told apart with every common
+    // colour vision deficiency and apart from the red area and the blue particles).
+    static constexpr QRgb belowMinimumColour = 0xff009e73u; // bluish green
+    static constexpr QRgb aboveMaximumColour = 0xffcc79a7u; // reddish purple
+    static constexpr QRgb touchingColour = 0xffe69f00u; // orange
+    // The rejected particles of the last analysis, kept apart from the drawings (they are
+    // shown only when asked for) and removed with them by setImage and clearDrawings.
+    // Reads the collections as drawParticles does; a read that throws passes on and keeps
+    // what was there.
+    void setRejected(const QelBlobResults& belowMinimum, const QelBlobResults& aboveMaximum,
+        const QelBlobResults& touching);
+    const DisplayDrawings& rejectedDrawings() const { return m_rejectedDrawings; }
+    struct RejectedCounts {
+        std::int32_t belowMinimum = 0;
+        std::int32_t aboveMaximum = 0;
+        std::int32_t touching = 0;
+    };
+    const RejectedCounts& rejectedCounts() const { return m_rejectedCounts; }
+
     const QImage& picture() const { return m_picture; }
     const DisplayDrawings& drawings() const { return m_drawings; }
     const DisplayParticles& particles() const { return m_particles; }
@@ -66,6 +85,8 @@ private:
     QImage m_picture;
     DisplayDrawings m_drawings;
     DisplayParticles m_particles;
+    DisplayDrawings m_rejectedDrawings;
+    RejectedCounts m_rejectedCounts;
     QImage m_greySource; // null unless a two-level picture shows over the grey image it came from
     QRgb m_drawColour = rgbOf(initialDrawColor);
 };

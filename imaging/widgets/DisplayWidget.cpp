@@ -107,9 +107,17 @@ void DisplayWidget::contentChanged()
 
 QImage DisplayWidget::renderedView(QSize size) const
 {
+    // The rejected particles cover the drawings while they are shown.
+    DisplayDrawings withRejected;
+    const bool rejected = m_rejectedShown && !m_canvas.rejectedDrawings().isEmpty();
+    if (rejected) {
+        withRejected = m_canvas.drawings();
+        withRejected.append(m_canvas.rejectedDrawings());
+    }
+    const DisplayDrawings& drawings = rejected ? withRejected : m_canvas.drawings();
     if (!m_zoom)
-        return renderView(m_canvas.picture(), m_canvas.drawings(), size, backgroundColour);
-    return renderZoomed(m_canvas.picture(), m_canvas.drawings(), *m_zoom, size, backgroundColour);
+        return renderView(m_canvas.picture(), drawings, size, backgroundColour);
+    return renderZoomed(m_canvas.picture(), drawings, *m_zoom, size, backgroundColour);
 }
 
 void DisplayWidget::paintEvent(QPaintEvent* event)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -98,12 +99,28 @@ public:
     bool particleNumbersShown() const { return m_numbersShown; }
     void setScaleBarShown(bool shown);
     bool scaleBarShown() const { return m_scaleBarShown; }
+    // The rejected particles of the last analysis by reason, shown in their
+    // colours (DisplayCanvas) with a legend while the menu's "Rejected particles" is on.
+    // Removed, as the drawings, by SetImage and ClearDrawings; ignored while the display has no
+    // drawings (they belong to an analysis' drawings, not to a newer image). The display does not
+    // analyse: whoever ran the analysis supplies them, when rejectedParticlesToggled(true) asks.
+    void showRejectedParticles(const QelBlobResults& belowMinimum,
+        const QelBlobResults& aboveMaximum, const QelBlobResults& touching);
+    void setRejectedParticlesShown(bool shown);
+    bool rejectedParticlesShown() const { return m_rejectedShown; }
+    // The legend's lines as shown now; empty when the view is off or nothing was supplied.
+    QStringList rejectedLegend() const;
+
     // The scale for the scale bar; empty: uncalibrated, the bar in image pixels.
     void setMicrometresPerPixel(std::optional<double> micrometresPerPixel);
     // The bar's text as shown now ("50 µm"); empty when the bar is off or there is no image.
     QString scaleBarText() const;
     // The bar's length in device pixels as shown now; 0 when the bar is off or no image shown.
     double scaleBarLength() const;
+
+Q_SIGNALS:
+    // The menu's "Rejected particles" was switched; on, the display wants them supplied.
+    void rejectedParticlesToggled(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +143,7 @@ private:
     void paintParticleNumbers(QPainter& painter);
     void paintScaleBar(QPainter& painter);
     void paintStatus(QPainter& painter);
+    void paintRejectedLegend(QPainter& painter);
     void buildMenu();
     void updateStatus(QPointF widgetPosition);
 
@@ -135,6 +153,8 @@ private:
     std::optional<double> m_micrometresPerPixel;
     bool m_numbersShown = false;
     bool m_scaleBarShown = false;
+    bool m_rejectedShown = false;
+    QAction* m_rejectedAction = nullptr;
     bool m_spaceHeld = false;
     std::optional<QPointF> m_panFrom; // the device position of a pan in progress
     QPointF m_pointer; // the last widget position of the pointer over the display

@@ -5,7 +5,6 @@
 
 #include "imaging/rendering/ScaleBar.h"
 #include "imaging/rendering/ScaleBarPainter.h"
-#include "imaging/rendering/ScaleBarPainter.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -17,9 +16,7 @@ namespace qel {
 
 namespace {
 
-// Okabe-Ito colours, told apart with every common colour vision deficiency, and apart from
-// the red process area and the blue particles.
-constexpr QRgb numberColour = 0xffe69f00u; // orange
+constexpr QRgb numberColour = 0xffffffffu; // white on its box, apart from every drawing
 constexpr QRgb labelBoxColour = 0xc0000000u; // translucent black behind text, on any image
 constexpr int margin = 8; // logical pixels from the widget's edges
 constexpr double scaleBarShareOfWidth = 0.2; // the longest bar, as a share of the width
@@ -41,6 +38,51 @@ void DisplayWidget::setParticleNumbersShown(bool shown)
     m_numbersShown = shown;
     m_numbersAction->setChecked(shown);
     update();
+}
+
+void DisplayWidget::showRejectedParticles(const QelBlobResults& belowMinimum,
+    const QelBlobResults& aboveMaximum, const QelBlobResults& touching)
+{
+    // They belong to the drawings of the analysis; without drawings a newer image is shown.
+    if (m_canvas.drawings().isEmpty())
+        return;
+    m_canvas.setRejected(belowMinimum, aboveMaximum, touching);
+    contentChanged();
+}
+
+void DisplayWidget::setRejectedParticlesShown(bool shown)
+{
+    if (shown == m_rejectedShown)
+        return;
+    m_rejectedShown = shown;
+    m_rejectedAction->setChecked(shown);
+    contentChanged();
+    Q_EMIT rejectedParticlesToggled(shown);
+}
+
+QStringList DisplayWidget::rejectedLegend() const
+{
+    if (!m_rejectedShown || m_canvas.picture().isNull())
+        return {};
+    const DisplayCanvas::RejectedCounts& counts = m_canvas.rejectedCounts();
+    return {tr("below the minimum area: %1").arg(counts.belowMinimum),
+        tr("above the maximum area: %1").arg(counts.aboveMaximum),
+        tr("touching the window's edge: %1").arg(counts.touching)};
+}
+
+void DisplayWidget::paintRejectedLegend(QPainter& painter)
+{
+    const QStringList lines = rejectedLegend();
+    const QRgb colours[] = {DisplayCanvas::belowMinimumColour, DisplayCanvas::aboveMaximumColour,
+        DisplayCanvas::touchingColour};
+    const QFontMetricsF metrics(painter.font());
+    double y = margin;
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const double swatch = metrics.height();
+        painter.fillRect(QRectF(margin, y, swatch, swatch), QColor::fromRgb(colours[line]));
+        paintLabel(painter, QPointF(margin + swatch + 2, y), lines[line], 0xffffffffu);
+        y += swatch + 2;
+    }
 }
 
 void DisplayWidget::setScaleBarShown(bool shown)
@@ -114,6 +156,8 @@ void DisplayWidget::paintOverlays(QPainter& painter)
         paintParticleNumbers(painter);
     if (m_scaleBarShown)
         paintScaleBar(painter);
+    if (m_rejectedShown)
+        paintRejectedLegend(painter);
     if (!m_status.isEmpty())
         paintStatus(painter);
 }

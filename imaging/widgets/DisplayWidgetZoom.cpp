@@ -181,6 +181,9 @@ void DisplayWidget::buildMenu()
     m_scaleBarAction
         = m_menu->addAction(tr("Scale bar"), this, [this](bool on) { setScaleBarShown(on); });
     m_scaleBarAction->setCheckable(true);
+    m_rejectedAction = m_menu->addAction(
+        tr("Rejected particles"), this, [this](bool on) { setRejectedParticlesShown(on); });
+    m_rejectedAction->setCheckable(true);
 }
 
 } // namespace qel
