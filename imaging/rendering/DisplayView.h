@@ -21,6 +21,10 @@ QImage renderView(
 // the picture's size. Format_RGB32; null when viewSize is empty or memory runs out.
 QImage renderZoomed(const QImage& picture, const DisplayDrawings& drawings, const ViewZoom& zoom,
     QSize viewSize, QRgb background);
+// The same with a scale and an origin of its own on each axis (a view whose sides are rounded
+// to whole view pixels apart, as the region editor's).
+QImage renderZoomed(const QImage& picture, const DisplayDrawings& drawings, QPointF scale,
+    QPointF origin, QSize viewSize, QRgb background);
 
 // The picture with its drawings at image resolution, one view pixel per image pixel.
 // Format_RGB32; null for an empty picture or when memory runs out.

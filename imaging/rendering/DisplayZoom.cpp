@@ -38,7 +38,11 @@ ZoomedAxis zoomedAxis(double scale, double origin, int imageLength, int viewLeng
 {
     if (!(scale > 0) || imageLength <= 0 || viewLength <= 0)
         return {};
-    const auto sampleOf = [&](int view) { return std::floor((view + 0.5 - origin) / scale); };
+    // A quotient that is a whole number in exact arithmetic may come out a hair below it in
+    // floating point; the tolerance gives it the pixel it belongs to, as the exact integer rule
+    // of the region editor (FittedAxis) does.
+    const auto sampleOf
+        = [&](int view) { return std::floor((view + 0.5 - origin) / scale + 1e-9); };
     // The first and last view pixels whose centres lie on the image, then checked against the
     // sampling itself, since the division rounds.
     double first = std::ceil(origin + 0 * scale - 0.5);
