@@ -18,6 +18,7 @@ void DisplayCanvas::reset()
     m_particles.clear();
     m_rejectedDrawings.clear();
     m_rejectedCounts = {};
+    m_hasRejected = false;
     m_drawColour = rgbOf(initialDrawColor);
 }
 
@@ -35,6 +36,7 @@ void DisplayCanvas::setImage(const QelImage& image)
     m_particles.clear();
     m_rejectedDrawings.clear();
     m_rejectedCounts = {};
+    m_hasRejected = false;
 }
 
 void DisplayCanvas::drawRectangle(const QelRect& rect)
@@ -56,6 +58,7 @@ void DisplayCanvas::clearDrawings()
     m_particles.clear();
     m_rejectedDrawings.clear();
     m_rejectedCounts = {};
+    m_hasRejected = false;
 }
 
 void DisplayCanvas::setRejected(const QelBlobResults& belowMinimum,
@@ -67,6 +70,7 @@ void DisplayCanvas::setRejected(const QelBlobResults& belowMinimum,
     drawings.addParticles(touching, touchingColour);
     m_rejectedDrawings = std::move(drawings);
     m_rejectedCounts = {belowMinimum.Count(), aboveMaximum.Count(), touching.Count()};
+    m_hasRejected = true;
 }
 
 std::optional<int> DisplayCanvas::greyLevelAt(int x, int y) const

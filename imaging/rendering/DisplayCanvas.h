@@ -64,6 +64,8 @@ public:
         std::int32_t touching = 0;
     };
     const RejectedCounts& rejectedCounts() const { return m_rejectedCounts; }
+    // Whether rejected particles were set since the last setImage or clearDrawings.
+    bool hasRejected() const { return m_hasRejected; }
 
     const QImage& picture() const { return m_picture; }
     const DisplayDrawings& drawings() const { return m_drawings; }
@@ -87,6 +89,7 @@ private:
     DisplayParticles m_particles;
     DisplayDrawings m_rejectedDrawings;
     RejectedCounts m_rejectedCounts;
+    bool m_hasRejected = false;
     QImage m_greySource; // null unless a two-level picture shows over the grey image it came from
     QRgb m_drawColour = rgbOf(initialDrawColor);
 };

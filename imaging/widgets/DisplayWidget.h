@@ -108,7 +108,8 @@ public:
         const QelBlobResults& aboveMaximum, const QelBlobResults& touching);
     void setRejectedParticlesShown(bool shown);
     bool rejectedParticlesShown() const { return m_rejectedShown; }
-    // The legend's lines as shown now; empty when the view is off or nothing was supplied.
+    // The legend's lines as shown now; empty when the view is off or nothing was supplied
+    // since the last SetImage or ClearDrawings.
     QStringList rejectedLegend() const;
 
     // The scale for the scale bar; empty: uncalibrated, the bar in image pixels.

@@ -62,7 +62,7 @@ void DisplayWidget::setRejectedParticlesShown(bool shown)
 
 QStringList DisplayWidget::rejectedLegend() const
 {
-    if (!m_rejectedShown || m_canvas.picture().isNull())
+    if (!m_rejectedShown || !m_canvas.hasRejected())
         return {};
     const DisplayCanvas::RejectedCounts& counts = m_canvas.rejectedCounts();
     return {tr("below the minimum area: %1").arg(counts.belowMinimum),

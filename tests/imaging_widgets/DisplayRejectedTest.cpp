@@ -82,7 +82,7 @@ TEST(DisplayRejected, GoWithTheDrawings)
     // Supplied to a display without drawings, they are not taken.
     scene.display.showRejectedParticles(*scene.below, *scene.above, *scene.touching);
     EXPECT_EQ(test::rendered(scene.display).pixel(325, 205), test::greyAt(scene.image, 32, 20));
-    EXPECT_EQ(scene.display.rejectedLegend()[1].toStdString(), "above the maximum area: 0");
+    EXPECT_TRUE(scene.display.rejectedLegend().isEmpty());
 }
 
 } // namespace
