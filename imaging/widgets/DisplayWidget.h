@@ -87,6 +87,13 @@ public:
     // The image point under a widget position (logical pixels); empty without an image.
     std::optional<QPointF> imagePointAt(QPointF widgetPosition) const;
 
+    // The number of the drawn particle (of the last collection drawn) that holds image pixel
+    // (x, y); 0 when none does.
+    std::int32_t particleNumberAt(int x, int y) const
+    {
+        return m_canvas.particles().numberAt(x, y);
+    }
+
     // The status line for the image pixel under a widget position: "x 12  y 34  grey 128" and
     // "  particle 5" when a drawn particle holds the pixel; empty outside the image.
     QString statusTextAt(QPointF widgetPosition) const;

@@ -132,7 +132,7 @@ QString DisplayWidget::statusTextAt(QPointF widgetPosition) const
     if (!level)
         return {};
     QString text = tr("x %1  y %2  grey %3").arg(x).arg(y).arg(*level);
-    if (const std::int32_t number = m_canvas.particles().numberAt(x, y); number > 0)
+    if (const std::int32_t number = particleNumberAt(x, y); number > 0)
         text += tr("  particle %1").arg(number);
     return text;
 }
