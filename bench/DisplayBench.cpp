@@ -172,6 +172,16 @@ void PanStep(benchmark::State& state)
 }
 BENCHMARK(PanStep)->Args({16384, 0})->Args({16384, 1})->Unit(benchmark::kMillisecond);
 
+// An ordinary repaint with the 20,000 particle numbers shown, in the fitted view.
+void RepaintWithParticleNumbers(benchmark::State& state)
+{
+    const auto display = measuredDisplay(greyImage(int(state.range(0))));
+    display->setParticleNumbersShown(true);
+    for (auto _ : state)
+        display->repaint();
+}
+BENCHMARK(RepaintWithParticleNumbers)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 void SetImage(benchmark::State& state)
 {
     const MemoryImage image = greyImage(int(state.range(0)));

@@ -134,7 +134,7 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
             painter.fillRect(event->rect(), QColor::fromRgb(backgroundColour));
         else
             painter.drawImage(QPointF(0, 0), m_view);
-        paintOverlays(painter);
+        paintOverlays(painter, event->rect());
     } catch (...) {
         // A failed repaint leaves the last picture on screen; the next change or resize tries
         // again.

@@ -147,8 +147,8 @@ private:
     void contentChanged();
     void zoomChanged(const ViewZoom& zoom);
     QImage renderedView(QSize size) const;
-    void paintOverlays(QPainter& painter);
-    void paintParticleNumbers(QPainter& painter);
+    void paintOverlays(QPainter& painter, const QRect& exposed);
+    void paintParticleNumbers(QPainter& painter, const QRect& exposed);
     void paintScaleBar(QPainter& painter);
     void paintStatus(QPainter& painter);
     void paintRejectedLegend(QPainter& painter);

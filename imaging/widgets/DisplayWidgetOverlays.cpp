@@ -144,16 +144,18 @@ void DisplayWidget::updateStatus(QPointF widgetPosition)
     QString status = statusTextAt(widgetPosition);
     if (status != m_status) {
         m_status = std::move(status);
-        update();
+        // Only the status strip changes: the rest, numbers included, is not painted again.
+        const int strip = QFontMetrics(font()).height() + 2 * margin;
+        update(QRect(0, height() - strip, width(), strip));
     }
 }
 
-void DisplayWidget::paintOverlays(QPainter& painter)
+void DisplayWidget::paintOverlays(QPainter& painter, const QRect& exposed)
 {
     if (m_canvas.picture().isNull())
         return;
     if (m_numbersShown)
-        paintParticleNumbers(painter);
+        paintParticleNumbers(painter, exposed);
     if (m_scaleBarShown)
         paintScaleBar(painter);
     if (m_rejectedShown)
@@ -162,15 +164,19 @@ void DisplayWidget::paintOverlays(QPainter& painter)
         paintStatus(painter);
 }
 
-void DisplayWidget::paintParticleNumbers(QPainter& painter)
+void DisplayWidget::paintParticleNumbers(QPainter& painter, const QRect& exposed)
 {
     const ViewZoom view = zoom();
     const double ratio = devicePixelRatioF();
     const QRectF shown = rect();
+    // A label starts at its corner and reaches right and down by at most its box.
+    const QFontMetricsF metrics(painter.font());
+    const QRectF reach = QRectF(exposed).adjusted(
+        -metrics.horizontalAdvance(QStringLiteral("0000000")), -metrics.height(), 0, 0);
     for (const DisplayParticles::Mark& mark : m_canvas.particles().marks()) {
         // Beside the particle's upper right corner, in logical pixels.
         const QPointF corner = view.viewPositionOf(QPointF(mark.right + 1, mark.top)) / ratio;
-        if (!shown.contains(corner))
+        if (!shown.contains(corner) || !reach.contains(corner))
             continue;
         paintLabel(painter, corner + QPointF(1, 0), QString::number(mark.number), numberColour);
     }

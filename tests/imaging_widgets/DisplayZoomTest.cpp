@@ -332,3 +332,43 @@ INSTANTIATE_TEST_SUITE_P(Display, DisplayScaleBarTest,
 
 } // namespace
 } // namespace qel
+
+namespace qel {
+namespace {
+
+// Off by default; on, each drawn particle's number is written beside its upper right corner,
+// and nowhere else.
+TEST(DisplayParticleNumbers, BesideEachParticleFromTheMenu)
+{
+    ShownDisplay shown;
+    shown.display.DrawObject(0, *test::resultsOf({{{2, 2, 3}}, {{12, 20, 22}, {13, 21, 21}}}));
+    EXPECT_FALSE(shown.display.particleNumbersShown());
+    const QImage without = test::rendered(shown.display);
+    for (QAction* action : shown.display.contextMenu()->actions())
+        if (action->text() == QStringLiteral("Particle numbers"))
+            action->trigger();
+    ASSERT_TRUE(shown.display.particleNumbersShown());
+    const QImage with = test::rendered(shown.display);
+
+    // The corners: image (4, 2) and (23, 12), five view pixels per image pixel.
+    const std::vector<QPoint> corners {{20, 10}, {115, 60}};
+    std::vector<QRect> changed(corners.size());
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            bool beside = false;
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                if (x >= corners[i].x() && y >= corners[i].y() && x < corners[i].x() + 30
+                    && y < corners[i].y() + 25) {
+                    changed[i] |= QRect(x, y, 1, 1);
+                    beside = true;
+                }
+            ASSERT_TRUE(beside) << "changed at " << x << "," << y;
+        }
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        EXPECT_FALSE(changed[i].isEmpty()) << "no number beside particle " << i + 1;
+}
+
+} // namespace
+} // namespace qel
