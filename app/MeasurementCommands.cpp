@@ -85,6 +85,7 @@ void frmMain::cmdExecute_Click()
     resumeOnError([&] {
         m_sizeWindow->executeEnded(end, inputs, *rectProcessArea, QelBlob1.rejectedByReason());
     });
+    analysisRan(inputs, end == MeasurementEnd::Reported);
 }
 
 void frmMain::cmdClear_Click()

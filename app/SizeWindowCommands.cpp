@@ -3,7 +3,6 @@
 #include "app/SizeWindowLink.h"
 #include "imaging/rendering/DisplayPicture.h"
 #include "imaging/widgets/DisplayWidget.h"
-#include "sizewindow/DisplayAnnotations.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -43,24 +42,11 @@ void frmMain::connectSizeWindow()
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, link, &SizeWindowLink::open);
 
-    // The display's menu and the result box's own menu, each with the window's entry.
-    QWidget* display = ui.QelDisplayEx1;
-    display->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(display, &QWidget::customContextMenuRequested, this, [display, link](QPoint at) {
-        auto* menu = new QMenu(display);
-        menu->addAction(sizeDistributionCaption, link, &SizeWindowLink::open);
-        if (DisplayAnnotations* annotations = link->annotations()) {
-            menu->addSeparator();
-            QAction* numbers = menu->addAction(
-                u"Particle numbers"_s, link, &SizeWindowLink::showParticleNumbers);
-            numbers->setCheckable(true);
-            numbers->setChecked(annotations->numbersShown());
-            QAction* bar = menu->addAction(u"Scale bar"_s, link, &SizeWindowLink::showScaleBar);
-            bar->setCheckable(true);
-            bar->setChecked(annotations->scaleBarShown());
-        }
-        popUp(menu, display, at);
-    });
+    // The display's own menu and the result box's menu, each with the window's entry.
+    if (auto* display = dynamic_cast<DisplayWidget*>(ui.QelDisplayEx1)) {
+        display->contextMenu()->addSeparator();
+        display->contextMenu()->addAction(sizeDistributionCaption, link, &SizeWindowLink::open);
+    }
     ResultTextBox* result = ui.txtResult;
     result->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(result, &QWidget::customContextMenuRequested, this, [result, link](QPoint at) {

@@ -3,7 +3,6 @@
 #include "imaging/widgets/DisplayWidget.h"
 #include "measurement/AreaClasses.h"
 #include "sizewindow/CalibrationDialog.h"
-#include "sizewindow/DisplayAnnotations.h"
 #include "sizewindow/SizeChart.h"
 #include "sizewindow/SizeWindow.h"
 
@@ -58,12 +57,6 @@ SizeWindowLink::SizeWindowLink(QWidget& mainWindow, DisplayWidget* display, Sour
     , m_display(display)
     , m_sources(std::move(sources))
 {
-    if (m_display) {
-        DisplayAnnotations::Placement placement;
-        placement.imageArea = [display = m_display] { return display->imageArea(); };
-        placement.imageSize = m_sources.imageSize;
-        m_annotations = new DisplayAnnotations(*m_display, std::move(placement));
-    }
     m_chooseCalibrationFile = [this] {
         return QFileDialog::getOpenFileName(m_window, QStringLiteral("Use Calibration File"),
             QString(), QStringLiteral("Calibration files (*.ini);;All files (*)"));
@@ -91,11 +84,6 @@ void SizeWindowLink::open()
     showPending();
 }
 
-bool SizeWindowLink::wantsParticles() const
-{
-    return m_window || (m_annotations && m_annotations->numbersShown());
-}
-
 void SizeWindowLink::executeStarting()
 {
     m_found.reset();
@@ -114,11 +102,6 @@ void SizeWindowLink::executeEnded(MeasurementEnd end, const MeasurementInputs& i
         measurementCleared();
         return;
     }
-    // The numbers shown are this Execute's, or none: never an earlier one's. They share the
-    // store only when someone looks, so that the analyser may reuse it otherwise.
-    if (m_annotations)
-        m_annotations->setParticles(
-            wantsParticles() ? std::optional<KeptParticles>(*m_found) : std::nullopt);
     MeasurementContext context;
     context.imageName = m_imageName;
     context.settings = measurementSettingsOf(inputs, processArea);
@@ -173,36 +156,8 @@ void SizeWindowLink::measurementCleared()
 {
     m_found.reset();
     dropPending();
-    if (m_annotations)
-        m_annotations->setParticles(std::nullopt);
     if (m_window)
         m_window->showNoMeasurement();
-}
-
-void SizeWindowLink::showParticleNumbers(bool on)
-{
-    if (!m_annotations)
-        return;
-    if (on) {
-        // The last reported Execute's particles: kept for the window, or already measured.
-        if (m_pendingContext)
-            m_annotations->setParticles(m_pending);
-        else if (m_window && m_window->measurement())
-            m_annotations->setParticles(m_window->measurement()->kept);
-    }
-    m_annotations->showNumbers(on);
-}
-
-void SizeWindowLink::showScaleBar(bool on)
-{
-    if (!m_annotations)
-        return;
-    if (on) {
-        const ScaleInForce inForce = scaleInForce();
-        m_annotations->setScale(
-            inForce.scale ? std::optional(inForce.scale->micrometresPerPixel) : std::nullopt);
-    }
-    m_annotations->showScaleBar(on);
 }
 
 void SizeWindowLink::imageReplaced(const std::string& name)
@@ -274,8 +229,9 @@ void SizeWindowLink::rescaleShown()
 void SizeWindowLink::showScale()
 {
     const ScaleInForce inForce = scaleInForce();
-    if (m_annotations)
-        m_annotations->setScale(
+    // The display's scale bar follows the scale in force.
+    if (m_display)
+        m_display->setMicrometresPerPixel(
             inForce.scale ? std::optional(inForce.scale->micrometresPerPixel) : std::nullopt);
     if (!m_window)
         return;

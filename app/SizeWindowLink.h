@@ -19,7 +19,6 @@
 
 namespace qel {
 
-class DisplayAnnotations;
 class DisplayWidget;
 class SizeWindow;
 
@@ -56,11 +55,6 @@ public:
     // Null until first opened.
     SizeWindow* window() const { return m_window; }
 
-    // The display's annotations, both off by default: the number of each kept particle of the
-    // last Execute beside it, and a scale bar in the scale in force.
-    void showParticleNumbers(bool on);
-    void showScaleBar(bool on);
-    DisplayAnnotations* annotations() const { return m_annotations; }
 
     // The Execute's side: its start (the particles of the one before, not yet measured, are
     // let go, so that the analyser may use its store again), the collection while it exists,
@@ -101,7 +95,6 @@ public:
     void useCalibrationFile(const QString& path);
 
 private:
-    bool wantsParticles() const;
     void dropPending();
     void showPending();
     void showScale();
@@ -111,7 +104,6 @@ private:
     QWidget& m_mainWindow;
     DisplayWidget* m_display = nullptr;
     SizeWindow* m_window = nullptr;
-    DisplayAnnotations* m_annotations = nullptr; // a child of the display; null without one
     std::optional<KeptParticles> m_found; // of the Execute under way
     // The last reported Execute, not yet measured (the window was hidden or not made): its
     // context without what is made at the measuring (grey levels, classes, scale).

@@ -301,6 +301,7 @@ void frmMain::connectCommands()
     onClick(ui.cmdSaveImage, this, &frmMain::cmdSaveImage_Click, "cmdSaveImage_Click");
     onClick(ui.cmdGrab, this, &frmMain::cmdGrab_Click, "cmdGrab_Click");
     onClick(ui.cmdExeRegion, this, &frmMain::cmdExeRegion_Click, "cmdExeRegion_Click");
+    connectDisplayViews();
 }
 
 void frmMain::Form_Load()

@@ -3,12 +3,15 @@
 #include "app/Components.h"
 #include "app/ResultTextBox.h"
 #include "imaging/core/QelRect.h"
+#include "imaging/core/detection/RejectedParticles.h"
+#include "measurement/MeasurementRun.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -105,6 +108,10 @@ private:
     // The scale of the video configuration file in force, read with the camera at start-up.
     void readConfigurationScale();
     void connectAutomaticThreshold();
+    // The display's views of the last analysis beyond its drawings (ParticleViews.cpp).
+    void connectDisplayViews();
+    void analysisRan(const MeasurementInputs& inputs, bool reported);
+    void supplyRejectedParticles();
 
     // The hosted components, owned by the window for its whole life.
     QelDisplayEx& QelDisplayEx1;
@@ -121,6 +128,8 @@ private:
     std::unique_ptr<QelRect> rectProcessArea; // created at its first use
     bool blnVideoActive = false;
     QString strVideoConfFile;
+    // The settings of the last Execute that reported, for the rejected-particle view.
+    std::optional<ParticleSettings> m_lastAnalysis;
 
     Components m_components;
     Surroundings m_surroundings;

@@ -2,7 +2,10 @@
 //
 // RepaintUnchanged is an ordinary repaint (the cached view copied to the screen);
 // RepaintAfterChange rebuilds the view after a drawing changed (sampling only the shown
-// pixels); both are the figures to hold under 20 ms with a 4096 x 4096 image.
+// pixels); both are the figures to hold under 20 ms with a 4096 x 4096 image. ZoomStep and
+// PanStep are one step of the operator's zoom (the wheel, about the pointer) or pan (a drag)
+// and the repaint it causes, from the fitted view and from one image pixel per screen pixel:
+// the figure to hold under 16 ms with a 16384 x 16384 image.
 #include "imaging/core/image/MemoryImage.h"
 #include "imaging/widgets/DisplayWidget.h"
 
@@ -130,6 +133,54 @@ void RepaintAfterResize(benchmark::State& state)
     }
 }
 BENCHMARK(RepaintAfterResize)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The display at the given zoom: 0 the fitted view zoomed in one step, 1 one image pixel per
+// screen pixel.
+std::unique_ptr<DisplayWidget> zoomedDisplay(const QelImage& image, std::int64_t zoom)
+{
+    auto display = measuredDisplay(image);
+    if (zoom == 1)
+        display->showActualPixels();
+    else
+        display->zoomBy(1.25);
+    display->repaint();
+    return display;
+}
+
+void ZoomStep(benchmark::State& state)
+{
+    const MemoryImage image = greyImage(int(state.range(0)));
+    const auto display = zoomedDisplay(image, state.range(1));
+    const QPointF pointer(displayWidth / 3.0, displayHeight / 3.0);
+    int step = 0;
+    for (auto _ : state) {
+        display->zoomBy((++step & 1) ? 1.25 : 0.8, pointer);
+        display->repaint();
+    }
+}
+BENCHMARK(ZoomStep)->Args({16384, 0})->Args({16384, 1})->Unit(benchmark::kMillisecond);
+
+void PanStep(benchmark::State& state)
+{
+    const MemoryImage image = greyImage(int(state.range(0)));
+    const auto display = zoomedDisplay(image, state.range(1));
+    int step = 0;
+    for (auto _ : state) {
+        display->panBy((++step & 1) ? QPointF(7, 3) : QPointF(-7, -3));
+        display->repaint();
+    }
+}
+BENCHMARK(PanStep)->Args({16384, 0})->Args({16384, 1})->Unit(benchmark::kMillisecond);
+
+// An ordinary repaint with the 20,000 particle numbers shown, in the fitted view.
+void RepaintWithParticleNumbers(benchmark::State& state)
+{
+    const auto display = measuredDisplay(greyImage(int(state.range(0))));
+    display->setParticleNumbersShown(true);
+    for (auto _ : state)
+        display->repaint();
+}
+BENCHMARK(RepaintWithParticleNumbers)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void SetImage(benchmark::State& state)
 {

@@ -1,6 +1,5 @@
 // The size window with 100,000 particles: measuring them, showing them (chart and table),
 // sorting the table by a column and finding the particle under a click.
-#include "sizewindow/DisplayAnnotations.h"
 #include "sizewindow/SizeWindow.h"
 
 #include <QApplication>
@@ -106,43 +105,6 @@ BENCHMARK(SelectTheParticleClicked)->Unit(benchmark::kMillisecond);
 
 namespace qel {
 namespace {
-
-// The particle numbers over a display of the main window's size, with 100,000 particles: the
-// first paint lays the numbers out, the following ones (measured) reuse that layout.
-void PaintParticleNumbers(benchmark::State& state)
-{
-    QWidget display;
-    display.resize(773, 593);
-    DisplayAnnotations::Placement placement;
-    placement.imageArea = [] { return QRect(0, 0, 773, 483); };
-    placement.imageSize = [] { return QSize(4000, 2500); };
-    DisplayAnnotations annotations(display, std::move(placement));
-    annotations.setParticles(manySquares());
-    annotations.showNumbers(true);
-    QImage target(display.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state)
-        annotations.render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
-}
-BENCHMARK(PaintParticleNumbers)->Unit(benchmark::kMillisecond);
-
-// The same with the numbers laid out afresh at every paint (a new Execute, a resize).
-void LayOutParticleNumbers(benchmark::State& state)
-{
-    QWidget display;
-    display.resize(773, 593);
-    DisplayAnnotations::Placement placement;
-    placement.imageArea = [] { return QRect(0, 0, 773, 483); };
-    placement.imageSize = [] { return QSize(4000, 2500); };
-    DisplayAnnotations annotations(display, std::move(placement));
-    const KeptParticles particles = manySquares();
-    annotations.showNumbers(true);
-    QImage target(display.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        annotations.setParticles(particles);
-        annotations.render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
-    }
-}
-BENCHMARK(LayOutParticleNumbers)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qel

@@ -85,6 +85,8 @@ std::optional<std::string> sizeOptionMisuse(const MeasureOptions& options)
     if (options.sizes.edgeCorrection && !options.windowTouch)
         return std::string("--edge-correction weights the particles kept inside the window: it "
                            "needs --window-touch");
+    if (options.sizes.scaleBar && !options.overlayPath)
+        return std::string("--scale-bar draws on the overlay: it needs --overlay");
     std::vector<std::string> onStandardOutput;
     if (options.particlesPath == "-")
         onStandardOutput.push_back("--particles");
@@ -312,6 +314,8 @@ std::string helpText()
            "                           of the sizes (1.4142135623731,1 up to the largest)\n"
            "  --fill-holes             measure each particle with its holes filled\n"
            "  --edge-correction        with --window-touch: weight the particles for the edge\n"
+           "  --scale-bar              with --overlay: a scale bar in its lower right corner, in\n"
+           "                           micrometres with a scale in force, else in pixels\n"
            "                           (Miles-Lantuejoul) in the size distribution\n"
            "                           (without a scale, every size is in pixels)\n"
            "  --camera FILE.ini        measure frames of this camera instead of an image file\n"

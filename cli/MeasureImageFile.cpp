@@ -8,6 +8,7 @@
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "measurement/ImageFileRead.h"
+#include "imaging/rendering/ScaleBarPainter.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <QBuffer>
@@ -54,10 +55,30 @@ QImage withPaletteIfFew(const QImage& picture)
     return indexed;
 }
 
-// The overlay as PNG, or nothing when it could not be made (out of memory).
-std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
+// The scale bar that --scale-bar asks for: a round length up to a fifth of the image's width.
+std::optional<ScaleBar> scaleBarOf(
+    const MeasureOptions& options, const std::optional<Calibration>& calibration, int imageWidth)
 {
-    const QImage overlay = withPaletteIfFew(canvas.composedImage());
+    if (!options.sizes.scaleBar)
+        return std::nullopt;
+    std::optional<double> micrometresPerPixel;
+    if (calibration)
+        micrometresPerPixel = calibration->micrometresPerPixel;
+    return scaleBarFor(1.0, micrometresPerPixel, imageWidth / 5.0);
+}
+
+// The overlay as PNG, or nothing when it could not be made (out of memory).
+std::optional<std::string> overlayPng(
+    const OverlayCanvas& canvas, const std::optional<ScaleBar>& bar)
+{
+    QImage composed = canvas.composedImage();
+    if (bar) {
+        // The bar is painted in full colour; the palette is made again below.
+        if (composed.format() != QImage::Format_RGB32)
+            composed = composed.convertToFormat(QImage::Format_RGB32);
+        paintScaleBar(composed, *bar);
+    }
+    const QImage overlay = withPaletteIfFew(composed);
     QByteArray png;
     QBuffer buffer(&png);
     // Qt turns quality q into zlib level (100 - q) * 9 / 91: 85 is level 1, the fastest that
@@ -152,14 +173,17 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     const std::string failurePrefix = "qelmeasure: " + options.imagePath + ": ";
     // The scale is settled first: a malformed calibration measures nothing.
     std::optional<SizeMeasurement> sizes;
-    if (SizeMeasurement::isWanted(options)) {
+    std::optional<Calibration> calibration;
+    if (SizeMeasurement::isWanted(options) || options.sizes.scaleBar) {
         const auto scale = scaleInForce(options.sizes, std::nullopt);
         if (const auto* error = std::get_if<ScaleError>(&scale)) {
             err << error->message << '\n';
             return exitFailure;
         }
-        sizes.emplace(options, std::get<ScaleInForce>(scale).calibration);
+        calibration = std::get<ScaleInForce>(scale).calibration;
     }
+    if (SizeMeasurement::isWanted(options))
+        sizes.emplace(options, calibration);
 
     // The measurement needs only the two-level image: a grey file is binarized as it is read
     // (at the threshold the measurement would clamp it to), so that the grey image is never held
@@ -222,7 +246,8 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     if (options.particlesPath)
         outputs.push_back({*options.particlesPath, std::move(measured.table)});
     if (options.overlayPath) {
-        auto png = overlayPng(measurement.overlay());
+        auto png
+            = overlayPng(measurement.overlay(), scaleBarOf(options, calibration, original.Width()));
         if (!png) {
             err << "qelmeasure: " << *options.overlayPath
                 << ": out of memory: the overlay could not be made\n";

@@ -115,7 +115,7 @@ std::map<std::string, OptionSetter> sizeValueOptions(SizeOptions& options)
 
 bool isSizeFlag(std::string_view option)
 {
-    return option == "--fill-holes" || option == "--edge-correction";
+    return option == "--fill-holes" || option == "--edge-correction" || option == "--scale-bar";
 }
 
 bool setSizeFlag(std::string_view argument, SizeOptions& options)
@@ -124,6 +124,8 @@ bool setSizeFlag(std::string_view argument, SizeOptions& options)
         options.fillHoles = true;
     else if (argument == "--edge-correction")
         options.edgeCorrection = true;
+    else if (argument == "--scale-bar")
+        options.scaleBar = true;
     else
         return false;
     return true;

@@ -21,6 +21,7 @@ struct SizeOptions {
     std::optional<GeometricClassSpec> geometricClasses; // --geometric-classes RATIO,LOWER,UPPER
     bool fillHoles = false; // --fill-holes
     bool edgeCorrection = false; // --edge-correction (needs --window-touch)
+    bool scaleBar = false; // --scale-bar (needs --overlay): a scale bar on the overlay
 };
 
 // Sets a valued option from its text; the reason, naming the option, when the text is wrong.

@@ -13,14 +13,30 @@ void DisplayCanvas::setDrawColor(std::int32_t color)
 void DisplayCanvas::reset()
 {
     m_picture = QImage();
+    m_greySource = QImage();
     m_drawings.clear();
+    m_particles.clear();
+    m_rejectedDrawings.clear();
+    m_rejectedCounts = {};
+    m_hasRejected = false;
     m_drawColour = rgbOf(initialDrawColor);
 }
 
 void DisplayCanvas::setImage(const QelImage& image)
 {
-    m_picture = pictureOf(image.data());
+    QImage picture = pictureOf(image.data());
+    const bool overItsGreyImage = picture.format() == QImage::Format_MonoLSB
+        && m_picture.format() == QImage::Format_Indexed8 && m_picture.size() == picture.size();
+    if (overItsGreyImage)
+        m_greySource = m_picture;
+    else if (picture.format() != QImage::Format_MonoLSB || m_greySource.size() != picture.size())
+        m_greySource = QImage();
+    m_picture = std::move(picture);
     m_drawings.clear();
+    m_particles.clear();
+    m_rejectedDrawings.clear();
+    m_rejectedCounts = {};
+    m_hasRejected = false;
 }
 
 void DisplayCanvas::drawRectangle(const QelRect& rect)
@@ -30,12 +46,46 @@ void DisplayCanvas::drawRectangle(const QelRect& rect)
 
 void DisplayCanvas::drawParticles(const QelBlobResults& results)
 {
+    DisplayParticles particles;
+    particles.assign(results);
     m_drawings.addParticles(results, m_drawColour);
+    m_particles = std::move(particles);
 }
 
 void DisplayCanvas::clearDrawings()
 {
     m_drawings.clear();
+    m_particles.clear();
+    m_rejectedDrawings.clear();
+    m_rejectedCounts = {};
+    m_hasRejected = false;
+}
+
+void DisplayCanvas::setRejected(const QelBlobResults& belowMinimum,
+    const QelBlobResults& aboveMaximum, const QelBlobResults& touching)
+{
+    DisplayDrawings drawings;
+    drawings.addParticles(belowMinimum, belowMinimumColour);
+    drawings.addParticles(aboveMaximum, aboveMaximumColour);
+    drawings.addParticles(touching, touchingColour);
+    m_rejectedDrawings = std::move(drawings);
+    m_rejectedCounts = {belowMinimum.Count(), aboveMaximum.Count(), touching.Count()};
+    m_hasRejected = true;
+}
+
+std::optional<int> DisplayCanvas::greyLevelAt(int x, int y) const
+{
+    if (!m_picture.valid(x, y))
+        return std::nullopt;
+    const QImage& source = m_greySource.isNull() ? m_picture : m_greySource;
+    switch (source.format()) {
+    case QImage::Format_Indexed8:
+        return source.pixelIndex(x, y);
+    case QImage::Format_MonoLSB:
+        return source.pixelIndex(x, y);
+    default:
+        return qGray(source.pixel(x, y));
+    }
 }
 
 QImage DisplayCanvas::composedImage() const

@@ -4,10 +4,12 @@
 #include "imaging/core/QelImage.h"
 #include "imaging/core/QelRect.h"
 #include "imaging/rendering/DisplayDrawings.h"
+#include "imaging/rendering/DisplayParticles.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 
 namespace qel {
 
@@ -18,6 +20,12 @@ namespace qel {
 // Drawings are kept in image pixel coordinates (DisplayDrawings): a rectangle as its one-pixel
 // outline, a particle as its own pixels, both in the colour set by the last setDrawColor.
 // setImage and clearDrawings remove them: drawings belong to the image they were made on.
+//
+// For the status under a pointer the canvas also keeps the particles of the last collection
+// drawn (DisplayParticles) and the grey image they were found in: a two-level image given
+// right after a grey image of the same size (the binary image of a measurement) keeps that grey
+// image as the source of the grey levels, so the operator reads the original's level under the
+// particles. Any other image replaces it.
 class DisplayCanvas {
 public:
     // The draw colour before the first setDrawColor (red).
@@ -38,8 +46,34 @@ public:
     void drawParticles(const QelBlobResults& results);
     void clearDrawings();
 
+    // The colours of the rejected particles by reason (Okabe-Ito, told apart with every common
+    // colour vision deficiency and apart from the red area and the blue particles).
+    static constexpr QRgb belowMinimumColour = 0xff009e73u; // bluish green
+    static constexpr QRgb aboveMaximumColour = 0xffcc79a7u; // reddish purple
+    static constexpr QRgb touchingColour = 0xffe69f00u; // orange
+    // The rejected particles of the last analysis, kept apart from the drawings (they are
+    // shown only when asked for) and removed with them by setImage and clearDrawings.
+    // Reads the collections as drawParticles does; a read that throws passes on and keeps
+    // what was there.
+    void setRejected(const QelBlobResults& belowMinimum, const QelBlobResults& aboveMaximum,
+        const QelBlobResults& touching);
+    const DisplayDrawings& rejectedDrawings() const { return m_rejectedDrawings; }
+    struct RejectedCounts {
+        std::int32_t belowMinimum = 0;
+        std::int32_t aboveMaximum = 0;
+        std::int32_t touching = 0;
+    };
+    const RejectedCounts& rejectedCounts() const { return m_rejectedCounts; }
+    // Whether rejected particles were set since the last setImage or clearDrawings.
+    bool hasRejected() const { return m_hasRejected; }
+
     const QImage& picture() const { return m_picture; }
     const DisplayDrawings& drawings() const { return m_drawings; }
+    const DisplayParticles& particles() const { return m_particles; }
+    // The grey level at image pixel (x, y) (see above): the 8-bit value of a grey or palette
+    // image, the grey of a colour pixel, 0 or 1 for a two-level image without a grey source.
+    // Empty outside the picture.
+    std::optional<int> greyLevelAt(int x, int y) const;
     // The picture with its drawings at image resolution (Format_RGB32); null without a picture.
     QImage composedImage() const;
 
@@ -52,6 +86,11 @@ private:
 
     QImage m_picture;
     DisplayDrawings m_drawings;
+    DisplayParticles m_particles;
+    DisplayDrawings m_rejectedDrawings;
+    RejectedCounts m_rejectedCounts;
+    bool m_hasRejected = false;
+    QImage m_greySource; // null unless a two-level picture shows over the grey image it came from
     QRgb m_drawColour = rgbOf(initialDrawColor);
 };
 

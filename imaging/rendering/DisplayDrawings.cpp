@@ -48,6 +48,17 @@ void DisplayDrawings::addParticles(const QelBlobResults& results, QRgb colour)
     closeLayer(colour);
 }
 
+void DisplayDrawings::append(const DisplayDrawings& other)
+{
+    std::size_t begin = 0;
+    for (const Layer& layer : other.m_layers) {
+        m_spans.insert(m_spans.end(), other.m_spans.begin() + std::ptrdiff_t(begin),
+            other.m_spans.begin() + std::ptrdiff_t(layer.end));
+        closeLayer(layer.colour);
+        begin = layer.end;
+    }
+}
+
 void DisplayDrawings::clear()
 {
     m_spans.clear();

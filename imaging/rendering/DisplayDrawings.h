@@ -35,6 +35,8 @@ public:
     // Every pixel of every particle of the collection. Reads the collection through Count,
     // Item and runsOf; if a read throws, the exception propagates and nothing is added.
     void addParticles(const QelBlobResults& results, QRgb colour);
+    // The other drawings after these, covering them.
+    void append(const DisplayDrawings& other);
     void clear();
     bool isEmpty() const { return m_spans.empty(); }
 

@@ -24,9 +24,10 @@ QRect fittedRect(QSize image, QSize area)
     return QRect(int((areaW - fitW) / 2), int((areaH - fitH) / 2), int(fitW), int(fitH));
 }
 
-AxisMap AxisMap::between(int sourceLength, int destinationLength)
+AxisMap AxisMap::between(int sourceLength, int destinationLength, int firstSource)
 {
     AxisMap map;
+    map.firstSource = firstSource;
     map.sourceOf.resize(std::size_t(destinationLength));
     map.firstDestination.resize(std::size_t(sourceLength) + 1);
     const std::int64_t s = sourceLength;
@@ -34,7 +35,7 @@ AxisMap AxisMap::between(int sourceLength, int destinationLength)
     int source = 0;
     for (int dest = 0; dest < destinationLength; ++dest) {
         const int sampled = int(((2 * std::int64_t(dest) + 1) * s) / (2 * d));
-        map.sourceOf[std::size_t(dest)] = sampled;
+        map.sourceOf[std::size_t(dest)] = firstSource + sampled;
         while (source <= sampled)
             map.firstDestination[std::size_t(source++)] = dest;
     }
@@ -46,6 +47,8 @@ AxisMap AxisMap::between(int sourceLength, int destinationLength)
 AxisMap::Range AxisMap::drawnRange(int first, int last) const
 {
     const int length = sourceLength();
+    first -= firstSource;
+    last -= firstSource;
     first = std::max(first, 0);
     last = std::min(last, length - 1);
     if (first > last)

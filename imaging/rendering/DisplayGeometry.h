@@ -18,11 +18,16 @@ QRect fittedRect(QSize image, QSize area);
 // The view pixels that show image pixels first..last are firstDestination[first] up to
 // firstDestination[last + 1] - 1 (the range is empty for an image pixel that a reduced view
 // skips). Both lengths must be positive.
+//
+// A map may cover only a part of the image axis, image pixels firstSource up to
+// firstSource + sourceLength - 1 (a zoomed view): sourceOf then holds image coordinates, and
+// drawnRange takes image coordinates and clips them to that part.
 struct AxisMap {
     std::vector<int> sourceOf; // destinationLength entries
     std::vector<int> firstDestination; // sourceLength + 1 entries, the last one destinationLength
+    int firstSource = 0;
 
-    static AxisMap between(int sourceLength, int destinationLength);
+    static AxisMap between(int sourceLength, int destinationLength, int firstSource = 0);
 
     int sourceLength() const { return int(firstDestination.size()) - 1; }
     int destinationLength() const { return int(sourceOf.size()); }

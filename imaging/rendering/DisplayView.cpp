@@ -96,6 +96,34 @@ QImage renderView(
     return view;
 }
 
+QImage renderZoomed(const QImage& picture, const DisplayDrawings& drawings, const ViewZoom& zoom,
+    QSize viewSize, QRgb background)
+{
+    return renderZoomed(
+        picture, drawings, QPointF(zoom.scale, zoom.scale), zoom.origin, viewSize, background);
+}
+
+QImage renderZoomed(const QImage& picture, const DisplayDrawings& drawings, QPointF scale,
+    QPointF origin, QSize viewSize, QRgb background)
+{
+    if (viewSize.isEmpty())
+        return {};
+    QImage view(viewSize, QImage::Format_RGB32);
+    if (view.isNull())
+        return {};
+    view.fill(background);
+    if (picture.isNull())
+        return view;
+    const ZoomedAxis xs = zoomedAxis(scale.x(), origin.x(), picture.width(), viewSize.width());
+    const ZoomedAxis ys = zoomedAxis(scale.y(), origin.y(), picture.height(), viewSize.height());
+    if (xs.map.destinationLength() == 0 || ys.map.destinationLength() == 0)
+        return view;
+    const QPoint at(xs.viewBegin, ys.viewBegin);
+    paintPicture(picture, xs.map, ys.map, view, at);
+    drawings.paint(xs.map, ys.map, view, at);
+    return view;
+}
+
 QImage composeAtImageResolution(const QImage& picture, const DisplayDrawings& drawings)
 {
     if (picture.isNull())

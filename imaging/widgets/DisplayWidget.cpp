@@ -3,9 +3,16 @@
 #include "imaging/rendering/DisplayGeometry.h"
 #include "imaging/rendering/DisplayView.h"
 
+#include "imaging/rendering/ScaleBar.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -16,6 +23,11 @@ DisplayWidget::DisplayWidget(QWidget* parent)
 {
     // Every pixel is painted from the view, so Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The status line follows the pointer; a click gives the keys to the display, Tab does
+    // not stop on it.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    buildMenu();
 }
 
 void DisplayWidget::DrawColor(std::int32_t color)
@@ -27,6 +39,7 @@ void DisplayWidget::Initialize()
 {
     m_canvas.reset();
     m_highlight.assign(nullptr);
+    m_zoom.reset();
     contentChanged();
 }
 
@@ -34,6 +47,7 @@ void DisplayWidget::SetImage(const QelImage& image)
 {
     m_canvas.setImage(image);
     m_highlight.assign(nullptr);
+    m_zoom.reset();
     contentChanged();
 }
 
@@ -59,7 +73,7 @@ void DisplayWidget::ClearDrawings()
 QImage DisplayWidget::composedImage() const
 {
     DisplayDrawings room;
-    return composeAtImageResolution(m_canvas.picture(), shownDrawings(room));
+    return composeAtImageResolution(m_canvas.picture(), shownDrawings(room, m_canvas.drawings()));
 }
 
 void DisplayWidget::setHighlight(std::shared_ptr<const BlobResultStore> particles)
@@ -68,18 +82,28 @@ void DisplayWidget::setHighlight(std::shared_ptr<const BlobResultStore> particle
     contentChanged();
 }
 
-const DisplayDrawings& DisplayWidget::shownDrawings(DisplayDrawings& room) const
+const DisplayDrawings& DisplayWidget::shownDrawings(
+    DisplayDrawings& room, const DisplayDrawings& drawings) const
 {
     if (m_highlight.Count() == 0)
-        return m_canvas.drawings();
-    room = m_canvas.drawings();
+        return drawings;
+    room = drawings;
     room.addParticles(m_highlight, highlightColour);
     return room;
 }
 
 QRect DisplayWidget::imageArea() const
 {
-    return fittedRect(m_canvas.picture().size(), viewSize());
+    if (!m_zoom)
+        return fittedRect(m_canvas.picture().size(), viewSize());
+    const QSize size = viewSize();
+    const QSize image = m_canvas.picture().size();
+    const ZoomedAxis xs
+        = zoomedAxis(m_zoom->scale, m_zoom->origin.x(), image.width(), size.width());
+    const ZoomedAxis ys
+        = zoomedAxis(m_zoom->scale, m_zoom->origin.y(), image.height(), size.height());
+    return QRect(
+        xs.viewBegin, ys.viewBegin, xs.map.destinationLength(), ys.map.destinationLength());
 }
 
 QSize DisplayWidget::viewSize() const
@@ -88,10 +112,35 @@ QSize DisplayWidget::viewSize() const
     return QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
 }
 
+QPointF DisplayWidget::devicePositionOf(QPointF widgetPosition) const
+{
+    return widgetPosition * devicePixelRatioF();
+}
+
 void DisplayWidget::contentChanged()
 {
     m_view = QImage();
+    if (m_pointerInside)
+        m_status = statusTextAt(m_pointer);
     update();
+}
+
+QImage DisplayWidget::renderedView(QSize size) const
+{
+    // The rejected particles cover the drawings while they are shown.
+    DisplayDrawings withRejected;
+    const bool rejected = m_rejectedShown && !m_canvas.rejectedDrawings().isEmpty();
+    if (rejected) {
+        withRejected = m_canvas.drawings();
+        withRejected.append(m_canvas.rejectedDrawings());
+    }
+    // The highlight (the size window's selection) goes over everything else.
+    DisplayDrawings room;
+    const DisplayDrawings& drawings
+        = shownDrawings(room, rejected ? withRejected : m_canvas.drawings());
+    if (!m_zoom)
+        return renderView(m_canvas.picture(), drawings, size, backgroundColour);
+    return renderZoomed(m_canvas.picture(), drawings, *m_zoom, size, backgroundColour);
 }
 
 void DisplayWidget::paintEvent(QPaintEvent* event)
@@ -99,8 +148,7 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     try {
         const QSize size = viewSize();
         if (m_view.size() != size) {
-            DisplayDrawings room;
-            m_view = renderView(m_canvas.picture(), shownDrawings(room), size, backgroundColour);
+            m_view = renderedView(size);
             m_view.setDevicePixelRatio(devicePixelRatioF());
         }
         QPainter painter(this);
@@ -109,6 +157,7 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
             painter.fillRect(event->rect(), QColor::fromRgb(backgroundColour));
         else
             painter.drawImage(QPointF(0, 0), m_view);
+        paintOverlays(painter, event->rect());
     } catch (...) {
         // A failed repaint leaves the last picture on screen; the next change or resize tries
         // again.
@@ -116,22 +165,5 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     }
 }
 
-void DisplayWidget::mousePressEvent(QMouseEvent* event)
-{
-    const QRect area = imageArea();
-    if (event->button() != Qt::LeftButton || area.isEmpty()) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    // The image pixel the view pixel under the cursor shows, as the view samples it.
-    const QPointF at = event->position() * devicePixelRatioF();
-    const int column = int(std::floor(at.x()));
-    const int row = int(std::floor(at.y()));
-    if (!area.contains(column, row))
-        return;
-    const int x = int(std::floor((column - area.left() + 0.5) * m_canvas.picture().width() / area.width()));
-    const int y = int(std::floor((row - area.top() + 0.5) * m_canvas.picture().height() / area.height()));
-    Q_EMIT imagePixelClicked(QPoint(x, y));
-}
 
 } // namespace qel

@@ -66,6 +66,8 @@ RegionCanvas::RegionCanvas(QImage picture, std::optional<PixelRect> rect, QWidge
 
 ImageFit RegionCanvas::fit() const
 {
+    if (m_zoomed)
+        return *m_zoomed;
     return ImageFit::of(m_picture.width(), m_picture.height(), width(), height());
 }
 
@@ -131,8 +133,16 @@ void RegionCanvas::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_shown.size() != size()) {
         try {
-            m_shown = renderView(
-                m_picture, DisplayDrawings(), size(), palette().color(QPalette::Dark).rgb());
+            const QRgb background = palette().color(QPalette::Dark).rgb();
+            if (m_zoomed) {
+                const ImageFit& z = *m_zoomed;
+                m_shown = renderZoomed(m_picture, DisplayDrawings(),
+                    QPointF(double(z.x.shownSize) / z.x.imageSize,
+                        double(z.y.shownSize) / z.y.imageSize),
+                    QPointF(z.x.offset, z.y.offset), size(), background);
+            } else {
+                m_shown = renderView(m_picture, DisplayDrawings(), size(), background);
+            }
         } catch (const std::bad_alloc&) {
             m_shown = QImage(); // shown as background; the next resize tries again
         }
@@ -166,6 +176,14 @@ void RegionCanvas::paintEvent(QPaintEvent*)
 
 void RegionCanvas::mousePressEvent(QMouseEvent* event)
 {
+    const bool pan
+        = event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && m_spaceHeld);
+    if (pan && hasPicture() && !m_pressed) {
+        m_panFrom = widgetPixelOf(event->position());
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !hasPicture()) {
         QWidget::mousePressEvent(event);
         return;
@@ -198,6 +216,12 @@ void RegionCanvas::dragTo(QPoint at)
 void RegionCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = widgetPixelOf(event->position());
+    if (m_panFrom) {
+        panBy(at - *m_panFrom);
+        m_panFrom = at;
+        event->accept();
+        return;
+    }
     if (!m_pressed) {
         showGripUnder(at);
         return;
@@ -208,6 +232,12 @@ void RegionCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void RegionCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_panFrom) {
+        m_panFrom.reset();
+        showGripUnder(widgetPixelOf(event->position()));
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_pressed) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -238,6 +268,10 @@ void RegionCanvas::keyPressEvent(QKeyEvent* event)
         dy = 1;
         break;
     default:
+        if (zoomKey(event->key())) {
+            event->accept();
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }

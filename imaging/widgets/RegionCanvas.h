@@ -24,6 +24,11 @@ namespace qel {
 // key puts a one-pixel rectangle on the top-left pixel, so the keyboard alone can draw one.
 // Every coordinate is a whole pixel inside the picture. Enter, Escape and Delete are left to
 // the dialog.
+// Zoom and pan, as on the display, so that an area on a large image can be set to the pixel:
+// the wheel zooms about the pointer, a drag with the middle button (or the left button while
+// Space is held) pans, and + (or =), -, 0 (fit) and 1 (one image pixel per widget pixel) zoom
+// about the centre. The picture starts fitted; a zoomed picture is shown with whole widget
+// pixels per side (fit() tells where), by the same rule for the picture and the pointer.
 class RegionCanvas final : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +50,15 @@ public:
 
     QSize sizeHint() const override;
 
+    bool isFitted() const { return !m_zoomed; }
+    // Magnifies by factor (clamped to an eighth of the fitted size, or of one image pixel per
+    // widget pixel, up to 64 widget pixels per image pixel) keeping the image point under
+    // widget pixel `at` there; about the centre without `at`.
+    void zoomBy(double factor, std::optional<QPoint> at = std::nullopt);
+    void fitToWidget();
+    void showActualPixels();
+    void panBy(QPoint delta);
+
 Q_SIGNALS:
     void rectChanged();
 
@@ -54,6 +68,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool hasPicture() const { return !m_picture.isNull(); }
@@ -62,6 +78,8 @@ private:
     // Follows a pressed pointer now at widget pixel `at`, once it is far enough from the press.
     void dragTo(QPoint at);
     void showGripUnder(QPoint widgetPoint);
+    void setZoomed(const ImageFit& zoomed);
+    bool zoomKey(int key);
 
     QImage m_picture;
     std::optional<PixelRect> m_rect;
@@ -76,6 +94,10 @@ private:
     PixelRect m_dragStart;
     QPoint m_pressPoint; // widget pixel
     QPoint m_pressPixel; // image pixel
+
+    std::optional<ImageFit> m_zoomed; // empty: fitted
+    std::optional<QPoint> m_panFrom; // widget pixel of a pan in progress
+    bool m_spaceHeld = false;
 };
 
 } // namespace qel
