@@ -2,6 +2,7 @@
 
 #include "measurement/ParticleRun.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,24 +32,107 @@ struct FeretDiameters {
 // farthest vertex's distance from the edge is the minimum width. All comparisons are exact
 // integer arithmetic on corner coordinates. Holds its working buffers from one particle to
 // the next; not thread-safe (one per thread).
+// A corner of the pixel squares, in the pixel grid's integer coordinates.
+struct Corner {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+// The two sides of a particle's convex hull, fed one pixel row at a time from the top.
+// Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners can
+// be hull vertices: those right of every run make the right side of the hull, those left of
+// every run the left side. Each side is one pass of Andrew's monotone chain down the corner
+// rows, which come sorted: a stack walk, the inner loop of the measures. A value kept in the
+// caller's frame, so that its counts stay in registers while it works on FeretCalipers'
+// buffers.
+class HullChains {
+public:
+    HullChains(Corner* right, Corner* left)
+        : m_right(right)
+        , m_left(left)
+    {
+    }
+    // `y`: the row, below the previous one; `left`: x0 of its first run; `right`: x1 of its
+    // last run.
+    void addRow(std::int64_t y, std::int64_t left, std::int64_t right)
+    {
+        if (m_rowCount > 0 && m_previousY + 1 == y) {
+            addCornerRow(y, std::min(left, m_previousLeft), std::max(right, m_previousRight));
+        } else {
+            if (m_rowCount > 0)
+                addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
+            addCornerRow(y, left, right);
+        }
+        ++m_rowCount;
+        m_previousY = y;
+        m_previousLeft = left;
+        m_previousRight = right;
+    }
+
+private:
+    friend class FeretCalipers;
+
+    void addCornerRow(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
+    {
+        const Corner r {rightX, y};
+        while (m_rightCount >= 2
+            && cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
+            --m_rightCount;
+        m_right[m_rightCount++] = r;
+        const Corner l {leftX, y};
+        while (m_leftCount >= 2 && cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
+            --m_leftCount;
+        m_left[m_leftCount++] = l;
+    }
+    // Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
+    // o -> a.
+    static std::int64_t cross(const Corner& o, const Corner& a, const Corner& b)
+    {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    }
+
+    Corner* m_right;
+    Corner* m_left;
+    std::size_t m_rightCount = 0;
+    std::size_t m_leftCount = 0;
+    std::size_t m_rowCount = 0;
+    // The previous row: its y, and the x of its first run's start and last run's end.
+    std::int64_t m_previousY = 0;
+    std::int64_t m_previousLeft = 0;
+    std::int64_t m_previousRight = 0;
+};
+
 class FeretCalipers {
 public:
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
     FeretDiameters measure(std::span<const ParticleRun> runs);
 
-    struct Corner {
-        std::int64_t x = 0;
-        std::int64_t y = 0;
-    };
+    // The same, fed one pixel row at a time so that a caller can read the runs once for
+    // every measure: beginRows, then HullChains::addRow for each row that has runs, from the
+    // top, then finishRows with those chains. `rowCount`: at least the number of rows that
+    // follow. The chains are valid until the next beginRows.
+    HullChains beginRows(std::size_t rowCount);
+    // Needs at least one row added.
+    FeretDiameters finishRows(HullChains& chains);
 
 private:
-    void buildHull(std::span<const ParticleRun> runs);
-
     // Room for the right side of the hull, top to bottom, and then the left side bottom to
-    // top: the hull, convex, every turn the same way, no three in a line (m_hullSize corners).
+    // top: the hull, convex, every turn the same way, no three in a line; one more for its
+    // first corner again, so that the calipers' edges need no wrap-around.
     std::vector<Corner> m_right;
     std::vector<Corner> m_left; // room for the left side
-    std::size_t m_hullSize = 0;
 };
+
+inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
+{
+    // Every row makes at most two corner rows (its top and, when the next row is not right
+    // below, its bottom); the stacks are plain arrays sized once.
+    const std::size_t most = 2 * rowCount + 2;
+    if (m_left.size() < most) {
+        m_right.resize(2 * most + 1);
+        m_left.resize(most);
+    }
+    return HullChains(m_right.data(), m_left.data());
+}
 
 } // namespace qel
