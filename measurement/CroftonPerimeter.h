@@ -50,6 +50,14 @@ private:
         return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
     }
     void countPairsBetweenRows(std::span<const Run> upper, std::span<const Run> lower);
+    void countPairsBetweenRuns(const Run& above, const Run& below)
+    {
+        const std::int64_t a0 = runStart(above), a1 = runEnd(above);
+        const std::int64_t b0 = runStart(below), b1 = runEnd(below);
+        m_vertical += overlap(a0, a1, b0, b1);
+        m_diagonal += overlap(a0 + 1, a1 + 1, b0, b1);
+        m_antiDiagonal += overlap(a0 - 1, a1 - 1, b0, b1);
+    }
 
     std::int64_t m_area = 0;
     std::int64_t m_horizontal = 0; // pairs {p, p + (1, 0)} inside
@@ -66,8 +74,12 @@ template <typename Run> void CroftonCounter<Run>::addRow(std::span<const Run> ro
         m_area += length;
         m_horizontal += length - 1;
     }
-    if (!m_previousRow.empty() && std::int64_t(m_previousRow.front().y) + 1 == row.front().y)
-        countPairsBetweenRows(m_previousRow, row);
+    if (!m_previousRow.empty() && std::int64_t(m_previousRow.front().y) + 1 == row.front().y) {
+        if (row.size() == 1 && m_previousRow.size() == 1) // most rows of compact particles
+            countPairsBetweenRuns(m_previousRow.front(), row.front());
+        else
+            countPairsBetweenRows(m_previousRow, row);
+    }
     m_previousRow = row;
 }
 
@@ -83,13 +95,8 @@ void CroftonCounter<Run>::countPairsBetweenRows(
         const std::int64_t b1 = runEnd(below);
         while (first < upper.size() && runEnd(upper[first]) + 1 <= b0)
             ++first;
-        for (std::size_t i = first; i < upper.size() && runStart(upper[i]) - 1 < b1; ++i) {
-            const std::int64_t a0 = runStart(upper[i]);
-            const std::int64_t a1 = runEnd(upper[i]);
-            m_vertical += overlap(a0, a1, b0, b1);
-            m_diagonal += overlap(a0 + 1, a1 + 1, b0, b1);
-            m_antiDiagonal += overlap(a0 - 1, a1 - 1, b0, b1);
-        }
+        for (std::size_t i = first; i < upper.size() && runStart(upper[i]) - 1 < b1; ++i)
+            countPairsBetweenRuns(upper[i], below);
     }
 }
 

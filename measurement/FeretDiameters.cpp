@@ -73,9 +73,9 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
     chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
-    Corner* const h = chains.m_right;
-    std::size_t n = chains.m_rightCount;
-    for (std::size_t k = chains.m_leftCount; k-- > 0;)
+    Corner* const h = chains.m_right + 1; // past the sentinel
+    std::size_t n = chains.m_rightCount - 1;
+    for (std::size_t k = chains.m_leftCount; k-- > 1;)
         h[n++] = chains.m_left[k];
     h[n] = h[0]; // at least 4 corners (a pixel square), and the first again after them
 

@@ -56,11 +56,12 @@ public:
     // last run.
     void addRow(std::int64_t y, std::int64_t left, std::int64_t right)
     {
-        if (m_rowCount > 0 && m_previousY + 1 == y) {
+        if (m_rowCount == 0) {
+            startChains(y, left, right);
+        } else if (m_previousY + 1 == y) {
             addCornerRow(y, std::min(left, m_previousLeft), std::max(right, m_previousRight));
         } else {
-            if (m_rowCount > 0)
-                addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
+            addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
             addCornerRow(y, left, right);
         }
         ++m_rowCount;
@@ -72,15 +73,26 @@ public:
 private:
     friend class FeretCalipers;
 
+    // Each stack starts with a sentinel one pixel outside its first corner, in the same row:
+    // every later corner is below that row, so the first corner is never popped and the
+    // walks need no check of the stack's size.
+    void startChains(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
+    {
+        m_right[0] = {rightX - 1, y};
+        m_right[1] = {rightX, y};
+        m_left[0] = {leftX + 1, y};
+        m_left[1] = {leftX, y};
+        m_rightCount = 2;
+        m_leftCount = 2;
+    }
     void addCornerRow(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
     {
         const Corner r {rightX, y};
-        while (m_rightCount >= 2
-            && cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
+        while (cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
             --m_rightCount;
         m_right[m_rightCount++] = r;
         const Corner l {leftX, y};
-        while (m_leftCount >= 2 && cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
+        while (cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
             --m_leftCount;
         m_left[m_leftCount++] = l;
     }
@@ -91,8 +103,8 @@ private:
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     }
 
-    Corner* m_right;
-    Corner* m_left;
+    Corner* m_right; // the sentinel, then the right side from the top
+    Corner* m_left; // the sentinel, then the left side from the top
     std::size_t m_rightCount = 0;
     std::size_t m_leftCount = 0;
     std::size_t m_rowCount = 0;
@@ -126,8 +138,8 @@ private:
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
 {
     // Every row makes at most two corner rows (its top and, when the next row is not right
-    // below, its bottom); the stacks are plain arrays sized once.
-    const std::size_t most = 2 * rowCount + 2;
+    // below, its bottom); with the sentinel, the stacks are plain arrays sized once.
+    const std::size_t most = 2 * rowCount + 3;
     if (m_left.size() < most) {
         m_right.resize(2 * most + 1);
         m_left.resize(most);
