@@ -7,7 +7,7 @@ namespace qel {
 
 namespace {
 
-std::int64_t squaredDistance(const Corner& a, const Corner& b)
+std::int64_t squaredDistance(const HullCorner& a, const HullCorner& b)
 {
     const std::int64_t dx = b.x - a.x;
     const std::int64_t dy = b.y - a.y;
@@ -20,7 +20,7 @@ struct Direction {
     std::int64_t x = 0;
     std::int64_t y = 0;
 
-    static Direction between(const Corner& a, const Corner& b)
+    static Direction between(const HullCorner& a, const HullCorner& b)
     {
         Direction d {b.x - a.x, a.y - b.y};
         if (d.y < 0 || (d.y == 0 && d.x < 0))
@@ -37,7 +37,7 @@ struct LongestPair {
     std::int64_t squaredLength = -1;
     Direction direction;
 
-    void consider(const Corner& a, const Corner& b)
+    void consider(const HullCorner& a, const HullCorner& b)
     {
         const std::int64_t length = squaredDistance(a, b);
         if (length < squaredLength)
@@ -73,7 +73,7 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
     chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
-    Corner* const h = chains.m_right + 1; // past the sentinel
+    HullCorner* const h = chains.m_right + 1; // past the sentinel
     std::size_t n = chains.m_rightCount - 1;
     for (std::size_t k = chains.m_leftCount; k-- > 1;)
         h[n++] = chains.m_left[k];
@@ -93,7 +93,7 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
         // farthest vertex is the one with the largest reach.
         const std::int64_t ex = h[i + 1].x - h[i].x;
         const std::int64_t ey = h[i + 1].y - h[i].y;
-        const auto reach = [ex, ey](const Corner& p) { return ex * p.y - ey * p.x; };
+        const auto reach = [ex, ey](const HullCorner& p) { return ex * p.y - ey * p.x; };
         const std::size_t farBefore = far;
         std::int64_t farReach = reach(h[far]);
         std::size_t afterFar = after(far);

@@ -23,17 +23,8 @@ struct FeretDiameters {
     double angle = 0;
 };
 
-// Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
-// vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
-// built from two points per corner row (Andrew's monotone chain down each side, over points
-// that are already in row order: O(rows)); the rotating calipers then walk its antipodal
-// vertex pairs once
-// (O(hull vertices)): the longest pair is the maximum, and the smallest over hull edges of the
-// farthest vertex's distance from the edge is the minimum width. All comparisons are exact
-// integer arithmetic on corner coordinates. Holds its working buffers from one particle to
-// the next; not thread-safe (one per thread).
 // A corner of the pixel squares, in the pixel grid's integer coordinates.
-struct Corner {
+struct HullCorner {
     std::int64_t x = 0;
     std::int64_t y = 0;
 };
@@ -47,7 +38,7 @@ struct Corner {
 // buffers.
 class HullChains {
 public:
-    HullChains(Corner* right, Corner* left)
+    HullChains(HullCorner* right, HullCorner* left)
         : m_right(right)
         , m_left(left)
     {
@@ -87,24 +78,24 @@ private:
     }
     void addCornerRow(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
     {
-        const Corner r {rightX, y};
+        const HullCorner r {rightX, y};
         while (cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
             --m_rightCount;
         m_right[m_rightCount++] = r;
-        const Corner l {leftX, y};
+        const HullCorner l {leftX, y};
         while (cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
             --m_leftCount;
         m_left[m_leftCount++] = l;
     }
     // Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
     // o -> a.
-    static std::int64_t cross(const Corner& o, const Corner& a, const Corner& b)
+    static std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b)
     {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     }
 
-    Corner* m_right; // the sentinel, then the right side from the top
-    Corner* m_left; // the sentinel, then the left side from the top
+    HullCorner* m_right; // the sentinel, then the right side from the top
+    HullCorner* m_left; // the sentinel, then the left side from the top
     std::size_t m_rightCount = 0;
     std::size_t m_leftCount = 0;
     std::size_t m_rowCount = 0;
@@ -114,6 +105,13 @@ private:
     std::int64_t m_previousRight = 0;
 };
 
+// Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
+// vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
+// built from two points per corner row (HullChains: O(rows)); the rotating calipers then walk
+// its antipodal vertex pairs once (O(hull vertices)): the longest pair is the maximum, and the
+// smallest over hull edges of the farthest vertex's distance from the edge is the minimum
+// width. All comparisons are exact integer arithmetic on corner coordinates. Holds its working
+// buffers from one particle to the next; not thread-safe (one per thread).
 class FeretCalipers {
 public:
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
@@ -131,8 +129,8 @@ private:
     // Room for the right side of the hull, top to bottom, and then the left side bottom to
     // top: the hull, convex, every turn the same way, no three in a line; one more for its
     // first corner again, so that the calipers' edges need no wrap-around.
-    std::vector<Corner> m_right;
-    std::vector<Corner> m_left; // room for the left side
+    std::vector<HullCorner> m_right;
+    std::vector<HullCorner> m_left; // room for the left side
 };
 
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
