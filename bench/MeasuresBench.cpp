@@ -49,28 +49,44 @@ std::vector<std::unique_ptr<BenchImage>> makeImages()
     return images;
 }
 
+// Every kept particle's measures and the size distribution, from the analyser's last Execute.
+void measureAll(BenchImage* image)
+{
+    // The collection lives for the measuring only, so the next Execute reuses the store.
+    QelBlobResults results;
+    image->analyser.GetResults(0, results);
+    image->measures.resize(std::size_t(results.Count()));
+    for (std::int32_t i = 0; i < results.Count(); ++i)
+        image->measures[std::size_t(i)]
+            = image->measurer.measure(results.runsOf(results.Item(i)), {});
+    const SizeDistribution distribution = particleSizeDistribution(image->measures, {});
+    benchmark::DoNotOptimize(distribution.number.d50);
+}
+
 void execute(benchmark::State& state, BenchImage* image, bool withMeasures)
 {
     std::int32_t count = 0;
     for (auto _ : state) {
         image->analyser.Execute(image->binary, count);
-        if (withMeasures) {
-            // The collection lives for the measuring only, so the next Execute reuses the store.
-            QelBlobResults results;
-            image->analyser.GetResults(0, results);
-            image->measures.resize(std::size_t(results.Count()));
-            for (std::int32_t i = 0; i < results.Count(); ++i)
-                image->measures[std::size_t(i)]
-                    = image->measurer.measure(results.runsOf(results.Item(i)), {});
-            const SizeDistribution distribution = particleSizeDistribution(image->measures, {});
-            benchmark::DoNotOptimize(distribution.number.d50);
-        }
+        if (withMeasures)
+            measureAll(image);
         benchmark::DoNotOptimize(count);
     }
     std::int32_t code = 0;
     image->analyser.GetLastError(code);
     if (code != 0)
         state.SkipWithError("Execute failed");
+    state.counters["particles"] = count;
+}
+
+// The measures alone, after one Execute: steadier than the difference of the two above when
+// the measures themselves are being tuned.
+void measuresOnly(benchmark::State& state, BenchImage* image)
+{
+    std::int32_t count = 0;
+    image->analyser.Execute(image->binary, count);
+    for (auto _ : state)
+        measureAll(image);
     state.counters["particles"] = count;
 }
 
@@ -115,6 +131,11 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.3)
                 ->UseRealTime();
+    for (const auto& image : images)
+        benchmark::RegisterBenchmark(("measures/" + image->name).c_str(), measuresOnly, image.get())
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3)
+            ->UseRealTime();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);

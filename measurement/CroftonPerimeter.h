@@ -1,7 +1,12 @@
 #pragma once
 
 #include "measurement/ParticleRun.h"
+#include "measurement/RunColumns.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <span>
 
 namespace qel {
@@ -27,5 +32,80 @@ namespace qel {
 // {p, p + d} inside the set, found by overlapping each row's runs with the next row's.
 // `runs` are disjoint, sorted by inRasterOrder; rows without runs are allowed.
 double croftonPerimeter(std::span<const ParticleRun> runs);
+
+// The same count fed one row at a time (the runs of each row that has any, from the top), so
+// that a caller can read the runs once for every measure. `Run`: ParticleRun or BlobRun.
+template <typename Run> class CroftonCounter {
+public:
+    // `row`: the runs of one row, left to right, below the previous row; they must stay where
+    // they are until the next row has been added.
+    void addRow(std::span<const Run> row);
+    double perimeter() const;
+    // The number of pixels in the rows added.
+    std::int64_t area() const { return m_area; }
+
+private:
+    static std::int64_t overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1)
+    {
+        return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+    }
+    void countPairsBetweenRows(std::span<const Run> upper, std::span<const Run> lower);
+    void countPairsBetweenRuns(const Run& above, const Run& below)
+    {
+        const std::int64_t a0 = runStart(above), a1 = runEnd(above);
+        const std::int64_t b0 = runStart(below), b1 = runEnd(below);
+        m_vertical += overlap(a0, a1, b0, b1);
+        m_diagonal += overlap(a0 + 1, a1 + 1, b0, b1);
+        m_antiDiagonal += overlap(a0 - 1, a1 - 1, b0, b1);
+    }
+
+    std::int64_t m_area = 0;
+    std::int64_t m_horizontal = 0; // pairs {p, p + (1, 0)} inside
+    std::int64_t m_vertical = 0; // {p, p + (0, 1)}
+    std::int64_t m_diagonal = 0; // {p, p + (1, 1)}
+    std::int64_t m_antiDiagonal = 0; // {p, p + (-1, 1)}
+    std::span<const Run> m_previousRow;
+};
+
+template <typename Run> void CroftonCounter<Run>::addRow(std::span<const Run> row)
+{
+    for (const Run& run : row) {
+        const std::int64_t length = std::int64_t(runEnd(run)) - runStart(run);
+        m_area += length;
+        m_horizontal += length - 1;
+    }
+    if (!m_previousRow.empty() && std::int64_t(m_previousRow.front().y) + 1 == row.front().y) {
+        if (row.size() == 1 && m_previousRow.size() == 1) // most rows of compact particles
+            countPairsBetweenRuns(m_previousRow.front(), row.front());
+        else
+            countPairsBetweenRows(m_previousRow, row);
+    }
+    m_previousRow = row;
+}
+
+// A run of the lower row meets the upper runs whose columns, widened by one on each side, it
+// overlaps; both rows are sorted, so one forward cursor finds them.
+template <typename Run>
+void CroftonCounter<Run>::countPairsBetweenRows(
+    std::span<const Run> upper, std::span<const Run> lower)
+{
+    std::size_t first = 0;
+    for (const Run& below : lower) {
+        const std::int64_t b0 = runStart(below);
+        const std::int64_t b1 = runEnd(below);
+        while (first < upper.size() && runEnd(upper[first]) + 1 <= b0)
+            ++first;
+        for (std::size_t i = first; i < upper.size() && runStart(upper[i]) - 1 < b1; ++i)
+            countPairsBetweenRuns(upper[i], below);
+    }
+}
+
+template <typename Run> double CroftonCounter<Run>::perimeter() const
+{
+    const auto crossings = [this](std::int64_t inside) { return 2.0 * double(m_area - inside); };
+    return std::numbers::pi / 8
+        * (crossings(m_horizontal) + crossings(m_vertical)
+            + (crossings(m_diagonal) + crossings(m_antiDiagonal)) / std::numbers::sqrt2);
+}
 
 } // namespace qel

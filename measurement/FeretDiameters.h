@@ -2,6 +2,7 @@
 
 #include "measurement/ParticleRun.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,33 +23,126 @@ struct FeretDiameters {
     double angle = 0;
 };
 
+// A corner of the pixel squares, in the pixel grid's integer coordinates.
+struct HullCorner {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+// The two sides of a particle's convex hull, fed one pixel row at a time from the top.
+// Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners can
+// be hull vertices: those right of every run make the right side of the hull, those left of
+// every run the left side. Each side is one pass of Andrew's monotone chain down the corner
+// rows, which come sorted: a stack walk, the inner loop of the measures. A value kept in the
+// caller's frame, so that its counts stay in registers while it works on FeretCalipers'
+// buffers.
+class HullChains {
+public:
+    HullChains(HullCorner* right, HullCorner* left)
+        : m_right(right)
+        , m_left(left)
+    {
+    }
+    // `y`: the row, below the previous one; `left`: x0 of its first run; `right`: x1 of its
+    // last run.
+    void addRow(std::int64_t y, std::int64_t left, std::int64_t right)
+    {
+        if (m_rowCount == 0) {
+            startChains(y, left, right);
+        } else if (m_previousY + 1 == y) {
+            addCornerRow(y, std::min(left, m_previousLeft), std::max(right, m_previousRight));
+        } else {
+            addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
+            addCornerRow(y, left, right);
+        }
+        ++m_rowCount;
+        m_previousY = y;
+        m_previousLeft = left;
+        m_previousRight = right;
+    }
+
+private:
+    friend class FeretCalipers;
+
+    // Each stack starts with a sentinel one pixel outside its first corner, in the same row:
+    // every later corner is below that row, so the first corner is never popped and the
+    // walks need no check of the stack's size.
+    void startChains(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
+    {
+        m_right[0] = {rightX - 1, y};
+        m_right[1] = {rightX, y};
+        m_left[0] = {leftX + 1, y};
+        m_left[1] = {leftX, y};
+        m_rightCount = 2;
+        m_leftCount = 2;
+    }
+    void addCornerRow(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
+    {
+        const HullCorner r {rightX, y};
+        while (cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
+            --m_rightCount;
+        m_right[m_rightCount++] = r;
+        const HullCorner l {leftX, y};
+        while (cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
+            --m_leftCount;
+        m_left[m_leftCount++] = l;
+    }
+    // Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
+    // o -> a.
+    static std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b)
+    {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    }
+
+    HullCorner* m_right; // the sentinel, then the right side from the top
+    HullCorner* m_left; // the sentinel, then the left side from the top
+    std::size_t m_rightCount = 0;
+    std::size_t m_leftCount = 0;
+    std::size_t m_rowCount = 0;
+    // The previous row: its y, and the x of its first run's start and last run's end.
+    std::int64_t m_previousY = 0;
+    std::int64_t m_previousLeft = 0;
+    std::int64_t m_previousRight = 0;
+};
+
 // Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
 // vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
-// built from two points per corner row (Andrew's monotone chain down each side, over points
-// that are already in row order: O(rows)); the rotating calipers then walk its antipodal
-// vertex pairs once
-// (O(hull vertices)): the longest pair is the maximum, and the smallest over hull edges of the
-// farthest vertex's distance from the edge is the minimum width. All comparisons are exact
-// integer arithmetic on corner coordinates. Holds its working buffers from one particle to
-// the next; not thread-safe (one per thread).
+// built from two points per corner row (HullChains: O(rows)); the rotating calipers then walk
+// its antipodal vertex pairs once (O(hull vertices)): the longest pair is the maximum, and the
+// smallest over hull edges of the farthest vertex's distance from the edge is the minimum
+// width. All comparisons are exact integer arithmetic on corner coordinates. Holds its working
+// buffers from one particle to the next; not thread-safe (one per thread).
 class FeretCalipers {
 public:
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
     FeretDiameters measure(std::span<const ParticleRun> runs);
 
-    struct Corner {
-        std::int64_t x = 0;
-        std::int64_t y = 0;
-    };
+    // The same, fed one pixel row at a time so that a caller can read the runs once for
+    // every measure: beginRows, then HullChains::addRow for each row that has runs, from the
+    // top, then finishRows with those chains. `rowCount`: at least the number of rows that
+    // follow. The chains are valid until the next beginRows.
+    HullChains beginRows(std::size_t rowCount);
+    // Needs at least one row added.
+    FeretDiameters finishRows(HullChains& chains);
 
 private:
-    void buildHull(std::span<const ParticleRun> runs);
-
     // Room for the right side of the hull, top to bottom, and then the left side bottom to
-    // top: the hull, convex, every turn the same way, no three in a line (m_hullSize corners).
-    std::vector<Corner> m_right;
-    std::vector<Corner> m_left; // room for the left side
-    std::size_t m_hullSize = 0;
+    // top: the hull, convex, every turn the same way, no three in a line; one more for its
+    // first corner again, so that the calipers' edges need no wrap-around.
+    std::vector<HullCorner> m_right;
+    std::vector<HullCorner> m_left; // room for the left side
 };
+
+inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
+{
+    // Every row makes at most two corner rows (its top and, when the next row is not right
+    // below, its bottom); with the sentinel, the stacks are plain arrays sized once.
+    const std::size_t most = 2 * rowCount + 3;
+    if (m_left.size() < most) {
+        m_right.resize(2 * most + 1);
+        m_left.resize(most);
+    }
+    return HullChains(m_right.data(), m_left.data());
+}
 
 } // namespace qel

@@ -1,6 +1,7 @@
 #include "measurement/ParticleMeasures.h"
 
 #include "measurement/CroftonPerimeter.h"
+#include "measurement/RunColumns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +30,13 @@ ParticleMeasures ParticleMeasurer::measure(
 ParticleMeasures ParticleMeasurer::measure(
     std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
-    // The analyser gives its runs in raster order: checked while they are copied, sorted only
-    // when they are not.
+    // The analyser gives its runs in raster order; only the hole filling needs them copied.
+    const bool sorted = std::is_sorted(runs.begin(), runs.end(), columnsInRasterOrder<BlobRun>);
+    if (sorted && !options.fillHoles && !runs.empty())
+        return measureRows(runs);
     m_sorted.resize(runs.size());
-    ParticleRun* const copy = m_sorted.data();
-    bool sorted = true;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        copy[i] = {runs[i].y, runs[i].first, runs[i].last + 1};
-        if (i > 0 && !inRasterOrder(copy[i - 1], copy[i]))
-            sorted = false;
-    }
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        m_sorted[i] = {runs[i].y, runStart(runs[i]), runEnd(runs[i])};
     if (!sorted)
         std::sort(m_sorted.begin(), m_sorted.end(), inRasterOrder);
     return measureSorted(m_sorted, options);
@@ -47,30 +45,43 @@ ParticleMeasures ParticleMeasurer::measure(
 ParticleMeasures ParticleMeasurer::measureSorted(
     std::span<const ParticleRun> runs, const ParticleMeasureOptions& options)
 {
-    ParticleMeasures m;
     if (runs.empty())
-        return m;
-    const std::span<const ParticleRun> pixels = options.fillHoles ? m_holeFiller.fill(runs) : runs;
+        return {};
+    return measureRows(options.fillHoles ? m_holeFiller.fill(runs) : runs);
+}
 
-    std::int64_t area = 0;
+template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span<const Run> runs)
+{
+    CroftonCounter<Run> crofton;
+    HullChains hull = m_calipers.beginRows(runs.size());
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
-    for (const ParticleRun& run : pixels) {
-        area += std::int64_t(run.x1) - run.x0;
-        left = std::min(left, run.x0);
-        right = std::max(right, run.x1);
+    std::size_t rowBegin = 0;
+    while (rowBegin < runs.size()) {
+        const std::int32_t y = runs[rowBegin].y;
+        std::size_t rowEnd = rowBegin + 1;
+        while (rowEnd < runs.size() && runs[rowEnd].y == y)
+            ++rowEnd;
+        const std::int32_t rowLeft = runStart(runs[rowBegin]);
+        const std::int32_t rowRight = runEnd(runs[rowEnd - 1]);
+        left = std::min(left, rowLeft);
+        right = std::max(right, rowRight);
+        crofton.addRow(runs.subspan(rowBegin, rowEnd - rowBegin));
+        hull.addRow(y, rowLeft, rowRight);
+        rowBegin = rowEnd;
     }
-    m.area = double(area);
+    ParticleMeasures m;
+    m.area = double(crofton.area());
     m.ecd = std::sqrt(4 * m.area / std::numbers::pi);
-    const FeretDiameters feret = m_calipers.measure(pixels);
+    const FeretDiameters feret = m_calipers.finishRows(hull);
     m.feretMax = feret.maximum;
     m.feretMin = feret.minimum;
     m.feretAngle = feret.angle;
-    m.perimeter = croftonPerimeter(pixels);
+    m.perimeter = crofton.perimeter();
     m.circularity = 4 * std::numbers::pi * m.area / (m.perimeter * m.perimeter);
     m.aspectRatio = m.feretMax / m.feretMin;
     m.boxWidth = right - left;
-    m.boxHeight = pixels.back().y - pixels.front().y + 1;
+    m.boxHeight = runs.back().y - runs.front().y + 1;
     return m;
 }
 

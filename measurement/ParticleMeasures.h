@@ -55,12 +55,17 @@ public:
     // raster order when they are not).
     ParticleMeasures measure(
         std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
-    // The same for the analyser's runs (columns first .. last inclusive).
+    // The same for the analyser's runs (columns first .. last inclusive), read in place when
+    // they come in raster order and no holes are to be filled.
     ParticleMeasures measure(std::span<const BlobRun> runs, const ParticleMeasureOptions& options);
 
 private:
+    // `runs`: sorted by inRasterOrder, at least one; the holes filled when asked for.
     ParticleMeasures measureSorted(
         std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
+    // Every measure in one pass over the rows of `runs`, read where they lie: at least one,
+    // sorted by inRasterOrder, holes as the measures should see them.
+    template <typename Run> ParticleMeasures measureRows(std::span<const Run> runs);
 
     std::vector<ParticleRun> m_sorted;
     HoleFiller m_holeFiller;
