@@ -1,7 +1,7 @@
 // Load Image and Save Image with the real image buffer and bitmap codec on real files; the
 // dialogs and the operator are recording stand-ins, the display records what it was given.
 
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 #include "tests/dialogs/FolderTree.h"
 #include "tests/support/frmMainProbe.h"
 

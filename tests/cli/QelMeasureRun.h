@@ -5,7 +5,7 @@
 // an optional step in the child before it starts (a resource limit, another user); and the
 // image of known particles that the qelmeasure tests measure.
 
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
 
 #include <QByteArray>
 #include <QFile>
