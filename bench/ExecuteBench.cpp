@@ -4,7 +4,7 @@
 // shows); "rest_ms" is everything else the command does, the share to keep small.
 #include "app/frmMain.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
 
 #include <QImage>
 #include <QProcess>

@@ -26,6 +26,7 @@
 namespace {
 
 using namespace qel;
+using namespace qel::test;
 
 // The reference is quadratic in places; larger images teach the fuzzer nothing new.
 constexpr std::int64_t mostPixels = 128 * 128;

@@ -1,5 +1,5 @@
 // The camera start-up, Grab and the camera close, against recording stand-ins.
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The camera start-up's messages carry the camera's reason for the failure under their text:
 // with recording stand-ins for each message, and with the real camera for a misspelt setting.
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 
 #include "app/Components.h"
 #include "dialogs/frmSelectVideoConfFile.h"

@@ -1,9 +1,9 @@
 // The display never shows drawings over an image they were not made on: after an Execute,
 // every command that gives the display a new image shows it bare. Every component is real,
 // the camera included (GStreamer's test pattern); the dialogs answer from the test.
-#include "tests/app/Recording.h"
 #include "tests/measurement/ExpectedOverlay.h"
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"

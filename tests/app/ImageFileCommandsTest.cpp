@@ -1,7 +1,7 @@
 // Load Image and Save Image against recording stand-ins: the calls in order, the messages,
 // the grey check's four puts, and resume on error.
 
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "imaging/core/image/MemoryImage.h"

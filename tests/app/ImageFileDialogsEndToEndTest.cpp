@@ -1,9 +1,9 @@
 // Load Image and Save Image with the real file dialogs shown modally and operated from a
 // timer; the file component records what it was asked to do.
 
-#include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
 #include "tests/support/ModalWindowDriver.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "dialogs/FileList.h"

@@ -1,8 +1,9 @@
 // Load Image and Save Image with the real image buffer and bitmap codec on real files; the
 // dialogs and the operator are recording stand-ins, the display records what it was given.
 
-#include "tests/app/Recording.h"
 #include "tests/dialogs/FolderTree.h"
+#include "tests/support/Recording.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/support/frmMainProbe.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <functional>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 namespace qel {
 namespace {
 
+using test::becomeUnprivileged;
 using test::CallLog;
 using test::FolderTree;
 
@@ -221,7 +222,6 @@ class ImageFilesOnDiskReplaceFault : public ::testing::TestWithParam<ReplaceFaul
 TEST_P(ImageFilesOnDiskReplaceFault, FailedSaveLeavesTheFileItWasToReplace)
 {
     const ReplaceFault& fault = GetParam();
-    constexpr uid_t nobody = 65534;
     FolderTree tree;
     tree.makeFile(QStringLiteral("kept.bmp"));
     const QByteArray keptPath = QFile::encodeName(tree.path(QStringLiteral("kept.bmp")));
@@ -238,8 +238,7 @@ TEST_P(ImageFilesOnDiskReplaceFault, FailedSaveLeavesTheFileItWasToReplace)
     ASSERT_TRUE(station.messages->messages.empty());
 
     const int status = statusInChild([&] {
-        if (fault.unprivileged && ::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+        if (fault.unprivileged && !becomeUnprivileged())
             return 2;
         if (!fault.unprivileged) {
             ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead

@@ -1,7 +1,7 @@
 // Execute and Clear with the real components on a generated image with known particles.
-#include "tests/app/Recording.h"
 #include "tests/measurement/ExpectedOverlay.h"
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"

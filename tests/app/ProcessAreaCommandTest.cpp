@@ -1,9 +1,9 @@
-#include "tests/app/Recording.h"
 #include "tests/imaging_widgets/DisplayTestSupport.h"
 #include "tests/imaging_widgets/RegionDialogInput.h"
 #include "tests/measurement/ExpectedOverlay.h"
-#include "tests/measurement/ParticleImage.h"
 #include "tests/support/ModalWindowDriver.h"
+#include "tests/support/ParticleImage.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"

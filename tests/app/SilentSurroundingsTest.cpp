@@ -1,6 +1,6 @@
 // Surroundings that were given no operator: every command that would show a message goes on
 // as if it had been answered, and none of them crashes the workstation.
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 
 #include <QPushButton>
 

@@ -1,5 +1,5 @@
-#include "tests/app/Recording.h"
 #include "tests/app/ThresholdCases.h"
+#include "tests/support/Recording.h"
 
 #include <QLineEdit>
 

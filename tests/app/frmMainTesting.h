@@ -2,7 +2,7 @@
 
 // Small helpers shared by the main window's tests.
 
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -5,7 +5,8 @@
 // an optional step in the child before it starts (a resource limit, another user); and the
 // image of known particles that the qelmeasure tests measure.
 
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -136,9 +136,7 @@ inline Outcome run(const QStringList& arguments,
 // For a child that must run as an unprivileged user when the tests run as root.
 inline void becomeNobody()
 {
-    constexpr uid_t nobody = 65534;
-    if (::geteuid() == 0
-        && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+    if (!becomeUnprivileged())
         ::_exit(126);
 }
 

@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace qel {
+namespace qel::test {
 namespace {
 
 const ImageData& twoParticles()
@@ -324,4 +324,4 @@ TEST(BlobAnalyserResults, WindowIsCopiedAndKept)
 }
 
 } // namespace
-} // namespace qel
+} // namespace qel::test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qel {
+namespace qel::test {
 namespace {
 
 QelRect rectOf(double x1, double y1, double x2, double y2)
@@ -346,4 +346,4 @@ TEST(BlobAnalyserRandom, MatchesReferenceOnDiscImages)
 }
 
 } // namespace
-} // namespace qel
+} // namespace qel::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qel::testimages {
+namespace qel::test::testimages {
 
 // '#' is white (1), anything else black; all rows as wide as the first.
 inline ImageData fromText(const std::vector<std::string>& rows)
@@ -51,4 +51,4 @@ inline ImageData randomDiscs(int width, int height, int discCount, std::uint32_t
     return image;
 }
 
-} // namespace qel::testimages
+} // namespace qel::test::testimages

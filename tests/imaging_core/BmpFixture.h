@@ -6,6 +6,7 @@
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/ImageData.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -177,7 +178,6 @@ inline std::filesystem::path bmpSuite()
 
 #include <csignal>
 #include <functional>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,11 +204,8 @@ inline int runInChild(const std::function<int()>& work, unsigned seconds = 10)
 inline int runUnprivilegedInChild(const std::function<int()>& work)
 {
     return runInChild([&] {
-        if (::geteuid() == 0) {
-            constexpr uid_t nobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-                return 255;
-        }
+        if (!becomeUnprivileged())
+            return 255;
         return work();
     });
 }

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace qel::reference {
+namespace qel::test::reference {
 
 struct Pixel {
     int x = 0;
@@ -152,4 +152,4 @@ inline std::vector<Particle> analyse(const ImageData& image, const Settings& s)
     return numbered;
 }
 
-} // namespace qel::reference
+} // namespace qel::test::reference

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qel {
+namespace qel::test {
 namespace {
 
 // Window columns 1..12, rows 1..6; white particles. Kept: the 2 x 2 square. Below the minimum
@@ -105,4 +105,4 @@ TEST(RejectedParticles, AGreyImageGivesNone)
 }
 
 } // namespace
-} // namespace qel
+} // namespace qel::test

@@ -4,7 +4,7 @@
 // greyImageWith() image with black particles, at image resolution.
 
 #include "imaging/core/QelRect.h"
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
 
 #include <QImage>
 

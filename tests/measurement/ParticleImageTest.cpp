@@ -1,4 +1,4 @@
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
 
 #include <gtest/gtest.h>
 

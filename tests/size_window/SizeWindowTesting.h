@@ -3,8 +3,8 @@
 // The workstation with its real components on a generated image of known particles, and the
 // operator's ways into the size window: right-click menus and keys.
 
-#include "tests/app/Recording.h"
-#include "tests/measurement/ParticleImage.h"
+#include "tests/support/ParticleImage.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "app/SizeWindowLink.h"

@@ -1,4 +1,4 @@
-#include "tests/app/Recording.h"
+#include "tests/support/Recording.h"
 
 #include <sstream>
 #include <stdexcept>
