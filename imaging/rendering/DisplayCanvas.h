@@ -50,7 +50,8 @@ public:
     // colour vision deficiency and apart from the red area and the blue particles).
     static constexpr QRgb belowMinimumColour = 0xff009e73u; // bluish green
     static constexpr QRgb aboveMaximumColour = 0xffcc79a7u; // reddish purple
-    static constexpr QRgb touchingColour = 0xffe69f00u; // orange
+    // Sky blue: the orange of the palette is the highlight of the size window's selection.
+    static constexpr QRgb touchingColour = 0xff56b4e9u; // sky blue
     // The rejected particles of the last analysis, kept apart from the drawings (they are
     // shown only when asked for) and removed with them by setImage and clearDrawings.
     // Reads the collections as drawParticles does; a read that throws passes on and keeps
