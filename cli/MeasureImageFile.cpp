@@ -2,13 +2,12 @@
 
 #include "cli/CommandLineMeasurement.h"
 #include "cli/OverlayCanvas.h"
+#include "cli/PalettePng.h"
 #include "cli/RunOutputs.h"
 #include "cli/SizeOutputs.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementParameters.h"
-
-#include <QBuffer>
 
 #include <optional>
 #include <ostream>
@@ -23,8 +22,10 @@ namespace {
 // colours has four): the same pixels, written as PNG several times faster than RGB.
 QImage withPaletteIfFew(const QImage& picture)
 {
+    if (picture.format() != QImage::Format_RGB32)
+        return picture;
     QImage indexed(picture.size(), QImage::Format_Indexed8);
-    if (indexed.isNull() || picture.format() != QImage::Format_RGB32)
+    if (indexed.isNull())
         return picture;
     QList<QRgb> colours;
     const int width = picture.width();
@@ -55,17 +56,7 @@ QImage withPaletteIfFew(const QImage& picture)
 // The overlay as PNG, or nothing when it could not be made (out of memory).
 std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
 {
-    const QImage overlay = withPaletteIfFew(canvas.composedImage());
-    QByteArray png;
-    QBuffer buffer(&png);
-    // Qt turns quality q into zlib level (100 - q) * 9 / 91: 85 is level 1, the fastest that
-    // still compresses. The overlay is flat colour, which even that level packs well; the
-    // default level took most of the run's time.
-    constexpr int fastestCompressingQuality = 85;
-    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly)
-        || !overlay.save(&buffer, "PNG", fastestCompressingQuality))
-        return std::nullopt;
-    return png.toStdString();
+    return pngOf(withPaletteIfFew(canvas.composedImage()));
 }
 
 bool sameFile(const std::string& one, const std::string& other)

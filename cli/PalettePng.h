@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+
+#include <optional>
+#include <string>
+
+namespace qel::cli {
+
+// A Format_Indexed8 image as a PNG file's bytes, in the fewest bits per pixel that hold its
+// colour table (1 for two colours, 2 for four, 4 for sixteen, else 8), unfiltered and
+// compressed with zlib's run-length strategy at its fastest level: an overlay is long runs of
+// flat colour, which that packs about as well as the default level at a fraction of the time,
+// and fewer bits per pixel give zlib fewer bytes to read. Any other format is written by Qt at
+// its fastest level. Nothing when memory runs out or the image is null; every pixel index
+// must lie inside the colour table.
+std::optional<std::string> pngOf(const QImage& image);
+
+} // namespace qel::cli
