@@ -56,6 +56,8 @@ QImage withPaletteIfFew(const QImage& picture)
 // The overlay as PNG, or nothing when it could not be made (out of memory).
 std::optional<std::string> overlayPng(const OverlayCanvas& canvas)
 {
+    if (auto png = canvas.composedPaletteImagePng())
+        return png;
     return pngOf(withPaletteIfFew(canvas.composedImage()));
 }
 

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -93,11 +94,13 @@ void flushNothing(png_structp)
 // What the writing needs, made beforehand: the function that calls setjmp holds no object
 // with a destructor, so that libpng's longjmp out of its calls skips nothing.
 struct IndexedRows {
-    const QImage* image;
+    int width;
+    int height;
     const png_color* palette;
     int colours;
     int bits;
-    uchar* row; // room for one packed row
+    const std::function<const uchar*(int)>* indicesOfRow;
+    uchar* packed; // room for one packed row
     std::string* bytes;
 };
 
@@ -105,9 +108,8 @@ bool writeRows(png_structp png, png_infop info, const IndexedRows& rows)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    const QImage& image = *rows.image;
     png_set_write_fn(png, rows.bytes, appendToString, flushNothing);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), rows.bits,
+    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), rows.bits,
         PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, rows.palette, rows.colours);
@@ -115,36 +117,45 @@ bool writeRows(png_structp png, png_infop info, const IndexedRows& rows)
     png_set_compression_level(png, 1);
     png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    for (int y = 0; y < image.height(); ++y) {
-        packRow(image.constScanLine(y), image.width(), rows.bits, rows.row);
-        png_write_row(png, rows.row);
+    for (int y = 0; y < rows.height; ++y) {
+        packRow((*rows.indicesOfRow)(y), rows.width, rows.bits, rows.packed);
+        png_write_row(png, rows.packed);
     }
     png_write_end(png, nullptr);
     return true;
 }
 
-bool writeIndexed(const QImage& image, std::string& bytes)
-{
-    const QList<QRgb> table = image.colorTable();
-    std::vector<png_color> palette(std::size_t(table.size()));
-    for (qsizetype i = 0; i < table.size(); ++i)
-        palette[std::size_t(i)]
-            = {png_byte(qRed(table[i])), png_byte(qGreen(table[i])), png_byte(qBlue(table[i]))};
-    std::vector<uchar> row(std::size_t(image.width()));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    bool written = false;
-    if (info)
-        written = writeRows(png, info,
-            {&image, palette.data(), int(palette.size()), bitsForColours(table.size()), row.data(),
-                &bytes});
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return written;
-}
-
 } // namespace
+
+std::optional<std::string> palettePngOfRows(int width, int height, const QList<QRgb>& colours,
+    const std::function<const uchar*(int)>& indicesOfRow)
+{
+    if (width <= 0 || height <= 0 || colours.isEmpty() || colours.size() > 256)
+        return std::nullopt;
+    try {
+        std::vector<png_color> palette(std::size_t(colours.size()));
+        for (qsizetype i = 0; i < colours.size(); ++i)
+            palette[std::size_t(i)] = {png_byte(qRed(colours[i])), png_byte(qGreen(colours[i])),
+                png_byte(qBlue(colours[i]))};
+        std::vector<uchar> packed(static_cast<std::size_t>(width));
+        std::string bytes;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (!png)
+            return std::nullopt;
+        png_infop info = png_create_info_struct(png);
+        bool written = false;
+        if (info)
+            written = writeRows(png, info,
+                {width, height, palette.data(), int(palette.size()), bitsForColours(colours.size()),
+                    &indicesOfRow, packed.data(), &bytes});
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        if (!written)
+            return std::nullopt;
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
 
 std::optional<std::string> pngOf(const QImage& image)
 {
@@ -160,14 +171,8 @@ std::optional<std::string> pngOf(const QImage& image)
             return std::nullopt;
         return png.toStdString();
     }
-    try {
-        std::string bytes;
-        if (!writeIndexed(image, bytes))
-            return std::nullopt;
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    return palettePngOfRows(image.width(), image.height(), image.colorTable(),
+        [&image](int y) { return image.constScanLine(y); });
 }
 
 } // namespace qel::cli

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,5 +16,12 @@ namespace qel::cli {
 // its fastest level. Nothing when memory runs out or the image is null; every pixel index
 // must lie inside the colour table.
 std::optional<std::string> pngOf(const QImage& image);
+
+// The same for an indexed image given row by row, so that it need not be held whole:
+// indicesOfRow(y), called once per row from top to bottom, gives the row's `width` colour
+// indices into `colours` (1 to 256 of them), valid until the next call. Nothing when memory
+// runs out or the size or the colours are out of range.
+std::optional<std::string> palettePngOfRows(int width, int height, const QList<QRgb>& colours,
+    const std::function<const uchar*(int)>& indicesOfRow);
 
 } // namespace qel::cli
