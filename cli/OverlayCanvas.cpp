@@ -121,9 +121,10 @@ QImage OverlayCanvas::composedImage() const
     return composed;
 }
 
-// The same composition row by row, straight into the PNG writer: the drawings' pieces are
-// sorted by row first (counted per row, then laid out, each row's in drawing order), and each
-// row of the picture is expanded to indices and painted with its pieces as it is written. An
+// The same composition row by row, straight into the PNG writer (on its threads): the
+// drawings' pieces are sorted by row first (counted per row, then laid out, each row's in
+// drawing order), and each row of the picture is expanded to indices and painted with its
+// pieces as it is written. An
 // 8192 x 8192 overlay then never holds its 64 MiB of pixels, whose first touch cost more than
 // composing them.
 std::optional<std::string> OverlayCanvas::composedPaletteImagePng() const
@@ -162,22 +163,19 @@ std::optional<std::string> OverlayCanvas::composedPaletteImagePng() const
         for (unsigned byte = 0; byte < 256; ++byte)
             for (unsigned bit = 0; bit < 8; ++bit)
                 expanded[byte] |= std::uint64_t((byte >> bit) & 1) << (8 * bit);
-        std::vector<uchar> indices(static_cast<std::size_t>(width));
-        const auto composedRow = [&](int y) -> const uchar* {
+        const auto composedRow = [&](int y, uchar* indices) {
             const uchar* line = picture.constScanLine(y);
             if (picture.format() == QImage::Format_Indexed8) {
-                std::copy_n(line, width, indices.data());
+                std::copy_n(line, width, indices);
             } else {
                 const int fullBytes = width / 8;
                 for (int b = 0; b < fullBytes; ++b)
-                    std::memcpy(indices.data() + 8 * b, &expanded[line[b]], 8);
+                    std::memcpy(indices + 8 * b, &expanded[line[b]], 8);
                 for (int x = 8 * fullBytes; x < width; ++x)
-                    indices[std::size_t(x)] = uchar((line[x / 8] >> (x % 8)) & 1);
+                    indices[x] = uchar((line[x / 8] >> (x % 8)) & 1);
             }
             for (std::uint32_t p = rowStart[std::size_t(y)]; p < rowStart[std::size_t(y) + 1]; ++p)
-                std::fill(indices.data() + pieces[p].begin, indices.data() + pieces[p].end,
-                    pieces[p].index);
-            return indices.data();
+                std::fill(indices + pieces[p].begin, indices + pieces[p].end, pieces[p].index);
         };
         return palettePngOfRows(width, height, *colours, composedRow);
     } catch (const std::bad_alloc&) {

@@ -2,16 +2,17 @@
 
 #include <QBuffer>
 
-#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <bit>
-#include <csetjmp>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 static_assert(
@@ -20,6 +21,11 @@ static_assert(
 namespace qel::cli {
 
 namespace {
+
+struct RowSource {
+    int width;
+    const std::function<void(int, uchar*)>& indicesOfRow;
+};
 
 int bitsForColours(qsizetype colours)
 {
@@ -74,85 +80,137 @@ void packRow(const uchar* indices, int width, int bits, uchar* packed)
     }
 }
 
-void appendToString(png_structp png, png_bytep data, png_size_t length)
+// The PNG chunk of `type` around `data`: length, type, data, CRC of type and data.
+void appendChunk(std::string& png, const char (&type)[5], std::string_view data)
 {
-    auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
-    bool appended = true;
-    try {
-        bytes->append(reinterpret_cast<const char*>(data), length);
-    } catch (const std::bad_alloc&) {
-        appended = false;
-    }
-    if (!appended) // outside the handler: png_error does not return
-        png_error(png, "out of memory");
+    const auto appendBigEndian = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(char((value >> shift) & 0xff));
+    };
+    appendBigEndian(std::uint32_t(data.size()));
+    const std::size_t typeAt = png.size();
+    png.append(type, 4);
+    png.append(data);
+    const auto* crcd = reinterpret_cast<const Bytef*>(png.data() + typeAt);
+    appendBigEndian(std::uint32_t(crc32_z(crc32_z(0, nullptr, 0), crcd, 4 + data.size())));
 }
 
-void flushNothing(png_structp)
-{
-}
-
-// What the writing needs, made beforehand: the function that calls setjmp holds no object
-// with a destructor, so that libpng's longjmp out of its calls skips nothing.
-struct IndexedRows {
-    int width;
-    int height;
-    const png_color* palette;
-    int colours;
-    int bits;
-    const std::function<const uchar*(int)>* indicesOfRow;
-    uchar* packed; // room for one packed row
-    std::string* bytes;
+// One band of rows as raw deflate data: each row its filter byte (none) and packed pixels,
+// compressed on its own and closed by a sync flush (the last band: by the final block), so
+// that the bands laid end to end make one deflate stream. `adler` gets the Adler-32 of the
+// band's uncompressed bytes. False when zlib runs out of memory.
+struct Band {
+    int top;
+    int bottom; // one past
+    std::string deflated;
+    uLong adler = 0;
+    bool done = false;
 };
 
-bool writeRows(png_structp png, png_infop info, const IndexedRows& rows)
+bool deflateBand(const RowSource& rows, int bits, bool last, Band& band)
 {
-    if (setjmp(png_jmpbuf(png)))
+    z_stream stream {};
+    constexpr int rawDeflateWindowBits = -15;
+    if (deflateInit2(&stream, 1, Z_DEFLATED, rawDeflateWindowBits, 8, Z_RLE) != Z_OK)
         return false;
-    png_set_write_fn(png, rows.bytes, appendToString, flushNothing);
-    png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), rows.bits,
-        PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, rows.palette, rows.colours);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
-    png_write_info(png, info);
-    for (int y = 0; y < rows.height; ++y) {
-        packRow((*rows.indicesOfRow)(y), rows.width, rows.bits, rows.packed);
-        png_write_row(png, rows.packed);
+    const std::size_t packedBytes = (std::size_t(rows.width) * std::size_t(bits) + 7) / 8;
+    std::vector<uchar> indices(static_cast<std::size_t>(rows.width));
+    std::vector<uchar> line(packedBytes + 1, 0); // filter byte 0: none
+    std::vector<uchar> out(1 << 16);
+    band.adler = adler32_z(0, nullptr, 0);
+    bool ok = true;
+    for (int y = band.top; ok && y < band.bottom; ++y) {
+        rows.indicesOfRow(y, indices.data());
+        packRow(indices.data(), rows.width, bits, line.data() + 1);
+        band.adler = adler32_z(band.adler, line.data(), line.size());
+        stream.next_in = line.data();
+        stream.avail_in = uInt(line.size());
+        const bool lastRow = y + 1 == band.bottom;
+        const int flush = !lastRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            const int result = deflate(&stream, flush);
+            ok = result != Z_STREAM_ERROR;
+            band.deflated.append(
+                reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (ok && stream.avail_out == 0);
     }
-    png_write_end(png, nullptr);
-    return true;
+    deflateEnd(&stream);
+    return ok;
 }
 
 } // namespace
 
+// Rows are compressed in bands on several threads (a band per thread, at least 256 rows each)
+// and the bands' deflate data joined into the one zlib stream of the image data, as parallel
+// gzip does: an overlay of 8192 x 8192 pixels otherwise spends most of its time in zlib.
 std::optional<std::string> palettePngOfRows(int width, int height, const QList<QRgb>& colours,
-    const std::function<const uchar*(int)>& indicesOfRow)
+    const std::function<void(int, uchar*)>& indicesOfRow)
 {
     if (width <= 0 || height <= 0 || colours.isEmpty() || colours.size() > 256)
         return std::nullopt;
     try {
-        std::vector<png_color> palette(std::size_t(colours.size()));
-        for (qsizetype i = 0; i < colours.size(); ++i)
-            palette[std::size_t(i)] = {png_byte(qRed(colours[i])), png_byte(qGreen(colours[i])),
-                png_byte(qBlue(colours[i]))};
-        std::vector<uchar> packed(static_cast<std::size_t>(width));
-        std::string bytes;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        if (!png)
-            return std::nullopt;
-        png_infop info = png_create_info_struct(png);
-        bool written = false;
-        if (info)
-            written = writeRows(png, info,
-                {width, height, palette.data(), int(palette.size()), bitsForColours(colours.size()),
-                    &indicesOfRow, packed.data(), &bytes});
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        if (!written)
-            return std::nullopt;
-        return bytes;
+        const int bits = bitsForColours(colours.size());
+        const RowSource rows {width, indicesOfRow};
+        constexpr int fewestRowsPerBand = 256;
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+        const int bandCount = std::clamp(height / fewestRowsPerBand, 1, threads);
+        std::vector<Band> bands(static_cast<std::size_t>(bandCount));
+        for (int b = 0; b < bandCount; ++b) {
+            bands[std::size_t(b)].top = int(std::int64_t(height) * b / bandCount);
+            bands[std::size_t(b)].bottom = int(std::int64_t(height) * (b + 1) / bandCount);
+        }
+        const auto compress = [&](int b) {
+            try {
+                bands[std::size_t(b)].done
+                    = deflateBand(rows, bits, b + 1 == bandCount, bands[std::size_t(b)]);
+            } catch (const std::bad_alloc&) {
+                bands[std::size_t(b)].done = false;
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (int b = 1; b < bandCount; ++b)
+                helpers.emplace_back(compress, b);
+            compress(0);
+        }
+
+        std::string image = "\x78\x01"; // zlib header: deflate, 32 KiB window, fastest level
+        uLong adler = adler32_z(0, nullptr, 0);
+        for (const Band& band : bands) {
+            if (!band.done)
+                return std::nullopt;
+            image += band.deflated;
+            const auto bandBytes = z_off_t(band.bottom - band.top)
+                * z_off_t((std::size_t(width) * std::size_t(bits) + 7) / 8 + 1);
+            adler = adler32_combine(adler, band.adler, bandBytes);
+        }
+        for (int shift = 24; shift >= 0; shift -= 8)
+            image.push_back(char((adler >> shift) & 0xff));
+
+        std::string header(13, '\0');
+        for (int i = 0; i < 4; ++i) {
+            header[std::size_t(i)] = char((std::uint32_t(width) >> (24 - 8 * i)) & 0xff);
+            header[std::size_t(4 + i)] = char((std::uint32_t(height) >> (24 - 8 * i)) & 0xff);
+        }
+        header[8] = char(bits);
+        header[9] = 3; // palette; compression, filter and interlace methods 0
+        std::string palette;
+        for (const QRgb colour : colours) {
+            palette.push_back(char(qRed(colour)));
+            palette.push_back(char(qGreen(colour)));
+            palette.push_back(char(qBlue(colour)));
+        }
+        std::string png = "\x89PNG\r\n\x1a\n";
+        appendChunk(png, "IHDR", header);
+        appendChunk(png, "PLTE", palette);
+        appendChunk(png, "IDAT", image);
+        appendChunk(png, "IEND", {});
+        return png;
     } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::system_error&) { // no thread could be started
         return std::nullopt;
     }
 }
@@ -171,8 +229,10 @@ std::optional<std::string> pngOf(const QImage& image)
             return std::nullopt;
         return png.toStdString();
     }
-    return palettePngOfRows(image.width(), image.height(), image.colorTable(),
-        [&image](int y) { return image.constScanLine(y); });
+    return palettePngOfRows(
+        image.width(), image.height(), image.colorTable(), [&image](int y, uchar* indices) {
+            std::copy_n(image.constScanLine(y), image.width(), indices);
+        });
 }
 
 } // namespace qel::cli

@@ -18,10 +18,11 @@ namespace qel::cli {
 std::optional<std::string> pngOf(const QImage& image);
 
 // The same for an indexed image given row by row, so that it need not be held whole:
-// indicesOfRow(y), called once per row from top to bottom, gives the row's `width` colour
-// indices into `colours` (1 to 256 of them), valid until the next call. Nothing when memory
-// runs out or the size or the colours are out of range.
+// indicesOfRow(y, indices) writes row y's `width` colour indices into `colours` (1 to 256 of
+// them). It is called once per row, from several threads at once for distinct rows (each
+// thread's rows in ascending order), and must not throw. Nothing when memory runs out, no
+// thread can be started, or the size or the colours are out of range.
 std::optional<std::string> palettePngOfRows(int width, int height, const QList<QRgb>& colours,
-    const std::function<const uchar*(int)>& indicesOfRow);
+    const std::function<void(int, uchar*)>& indicesOfRow);
 
 } // namespace qel::cli

@@ -15,9 +15,9 @@ struct PaletteCase {
 };
 
 // Width 13 leaves a part byte at the end of each row at 1, 2 and 4 bits.
-QImage indexedImage(int colours)
+QImage indexedImage(int colours, int height = 5)
 {
-    QImage image(13, 5, QImage::Format_Indexed8);
+    QImage image(13, height, QImage::Format_Indexed8);
     QList<QRgb> table;
     for (int c = 0; c < colours; ++c)
         table.push_back(qRgb(c, 255 - c, (c * 37) % 256));
@@ -71,6 +71,18 @@ INSTANTIATE_TEST_SUITE_P(ColourCounts, PalettePng,
         PaletteCase {"SixteenColours", 16, 4}, PaletteCase {"SeventeenColours", 17, 8},
         PaletteCase {"FullPalette", 256, 8}),
     [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+
+// Enough rows for the writer to compress bands of them on several threads and join them into
+// one stream: a band's missing flush, a wrong order or a wrong checksum fails the decoding.
+TEST(PalettePngOther, WritesATallImageInBandsWithItsPixels)
+{
+    const QImage image = indexedImage(4, 1500);
+    const auto png = cli::pngOf(image);
+    ASSERT_TRUE(png);
+    const QImage decoded
+        = QImage::fromData(reinterpret_cast<const uchar*>(png->data()), int(png->size()), "PNG");
+    EXPECT_EQ(firstDifference(decoded, image), "none");
+}
 
 TEST(PalettePngOther, WritesAnImageWithoutPaletteWithItsPixels)
 {
