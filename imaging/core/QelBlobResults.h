@@ -1,7 +1,5 @@
 #pragma once
 
-#include "imaging/core/ForOverwriteAllocator.h"
-
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,11 +30,10 @@ struct BlobResult {
 };
 
 // What one Execute of the analyser found: the kept particles in numbering order and the
-// runs that make up their pixels. Sizing either table leaves its new records unwritten (see
-// ForOverwriteAllocator): the analyser writes every one of them after sizing.
+// runs that make up their pixels.
 struct BlobResultStore {
-    std::vector<BlobResult, ForOverwriteAllocator<BlobResult>> results;
-    std::vector<BlobRun, ForOverwriteAllocator<BlobRun>> runs;
+    std::vector<BlobResult> results;
+    std::vector<BlobRun> runs;
 };
 
 // The blob result collection. Created empty by the system, filled by QelBlob::GetResults.
