@@ -3,6 +3,7 @@
 #include "cli/CommandLineMeasurement.h"
 #include "cli/ImageFileInput.h"
 #include "cli/OverlayCanvas.h"
+#include "cli/PalettePng.h"
 #include "cli/RunOutputs.h"
 #include "cli/SizeOutputs.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
@@ -10,8 +11,6 @@
 #include "measurement/ImageFileRead.h"
 #include "imaging/rendering/ScaleBarPainter.h"
 #include "measurement/MeasurementParameters.h"
-
-#include <QBuffer>
 
 #include <optional>
 #include <ostream>
@@ -26,8 +25,10 @@ namespace {
 // colours has four): the same pixels, written as PNG several times faster than RGB.
 QImage withPaletteIfFew(const QImage& picture)
 {
+    if (picture.format() != QImage::Format_RGB32)
+        return picture;
     QImage indexed(picture.size(), QImage::Format_Indexed8);
-    if (indexed.isNull() || picture.format() != QImage::Format_RGB32)
+    if (indexed.isNull())
         return picture;
     QList<QRgb> colours;
     const int width = picture.width();
@@ -71,24 +72,17 @@ std::optional<ScaleBar> scaleBarOf(
 std::optional<std::string> overlayPng(
     const OverlayCanvas& canvas, const std::optional<ScaleBar>& bar)
 {
-    QImage composed = canvas.composedImage();
-    if (bar) {
-        // The bar is painted in full colour; the palette is made again below.
-        if (composed.format() != QImage::Format_RGB32)
-            composed = composed.convertToFormat(QImage::Format_RGB32);
-        paintScaleBar(composed, *bar);
+    if (!bar) {
+        if (auto png = canvas.composedPaletteImagePng())
+            return png;
+        return pngOf(withPaletteIfFew(canvas.composedImage()));
     }
-    const QImage overlay = withPaletteIfFew(composed);
-    QByteArray png;
-    QBuffer buffer(&png);
-    // Qt turns quality q into zlib level (100 - q) * 9 / 91: 85 is level 1, the fastest that
-    // still compresses. The overlay is flat colour, which even that level packs well; the
-    // default level took most of the run's time.
-    constexpr int fastestCompressingQuality = 85;
-    if (overlay.isNull() || !buffer.open(QIODevice::WriteOnly)
-        || !overlay.save(&buffer, "PNG", fastestCompressingQuality))
-        return std::nullopt;
-    return png.toStdString();
+    // The bar is painted in full colour; the palette is made again after it.
+    QImage composed = canvas.composedImage();
+    if (composed.format() != QImage::Format_RGB32)
+        composed = composed.convertToFormat(QImage::Format_RGB32);
+    paintScaleBar(composed, *bar);
+    return pngOf(withPaletteIfFew(composed));
 }
 
 bool sameFile(const std::string& one, const std::string& other)

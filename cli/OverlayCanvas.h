@@ -5,6 +5,9 @@
 
 #include <QImage>
 
+#include <optional>
+#include <string>
+
 namespace qel::cli {
 
 // A display without a window, at the image's own size: it keeps the picture, the drawings and
@@ -29,8 +32,15 @@ public:
     // The image shown with its drawings (null before any SetImage, with drawing off, or when
     // memory runs out): Format_Indexed8 for a picture with a palette, else Format_RGB32.
     QImage composedImage() const;
+    // The same pixels as composedImage's 8-bit composition, as PNG (see pngOf), composed and
+    // written row by row so that they are never held whole. Nothing when drawing is off, the
+    // picture is not a 1-bit or 8-bit one with a palette, the drawings add too many colours,
+    // or memory runs out.
+    std::optional<std::string> composedPaletteImagePng() const;
 
 private:
+    std::optional<QList<QRgb>> paletteWithDrawingColours(const QImage& picture) const;
+
     bool m_drawing;
     DisplayCanvas m_canvas;
 };

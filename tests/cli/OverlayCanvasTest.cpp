@@ -91,9 +91,16 @@ TEST(OverlayCanvas, TwoLevelPictureComposedWithAPaletteAsTheDisplayComposesIt)
 
     const QImage composed = canvas.composedImage();
     EXPECT_EQ(composed.format(), QImage::Format_Indexed8);
-    EXPECT_EQ(firstDifference(composed.convertToFormat(QImage::Format_RGB32),
-                  composeAtImageResolution(pictureOf(twoLevel), drawings)),
-        "");
+    const QImage expected = composeAtImageResolution(pictureOf(twoLevel), drawings);
+    EXPECT_EQ(firstDifference(composed.convertToFormat(QImage::Format_RGB32), expected), "");
+
+    // The same composition made row by row into a PNG (70 columns: a part byte of the 1-bit
+    // rows at the end).
+    const auto png = canvas.composedPaletteImagePng();
+    ASSERT_TRUE(png);
+    const QImage decoded = QImage::fromData(
+        reinterpret_cast<const uchar*>(png->data()), qsizetype(png->size()), "PNG");
+    EXPECT_EQ(firstDifference(decoded.convertToFormat(QImage::Format_RGB32), expected), "");
 }
 
 } // namespace
