@@ -5,6 +5,9 @@
 #include "MeasurementResult.h"
 #include "MeasurementSettings.h"
 
+#include "cli/BatchOverlays.h"
+#include "cli/OverlayCanvas.h"
+
 #include "measurement/BatchImage.h"
 #include "measurement/BatchParticleTable.h"
 #include "measurement/BatchSummary.h"
@@ -20,8 +23,11 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace py = pybind11;
 using namespace qel;
@@ -115,18 +121,25 @@ MeasurementResult measureFile(py::object path, ImageMeasurementOptions options)
 
 // Everything the batch runner takes from one image: its summary row, particle rows and JSON
 // line, and what pooling needs (measureBatchImage, as qelmeasure's batch). `file` is what the
-// outputs name (the path by default).
+// outputs name (the path by default). With `overlay`, also its overlay PNG as qelmeasure's
+// --overlay-dir writes it (drawn by the same canvas; a QImage needs no application object).
 py::dict batchItem(py::object path, const py::object& file, ImageMeasurementOptions options,
-    std::uint64_t memoryLimit)
+    std::uint64_t memoryLimit, bool overlay)
 {
     const std::string name = fileBytes(file.is_none() ? path : file);
     const std::string source = fileBytes(path);
     options.memoryLimit = memoryLimit;
     BatchImageItem measured;
+    std::optional<std::string> overlayPng;
     {
         py::gil_scoped_release released;
         ImageMeasurer measurer(options);
+        cli::OverlayCanvas canvas(overlay);
+        if (overlay)
+            measurer.setDisplay(&canvas);
         measured = measureBatchImage(source, name, measurer, memoryLimit, QEL_VERSION);
+        if (overlay && !measured.failed)
+            overlayPng = cli::overlayPngOf(canvas);
     }
     py::dict item;
     item["failed"] = measured.failed;
@@ -135,6 +148,8 @@ py::dict batchItem(py::object path, const py::object& file, ImageMeasurementOpti
     item["particles"] = py::bytes(measured.particleRows);
     item["json"] = py::bytes(measured.jsonLine);
     item["sixteen_bit"] = measured.sourceBitsPerPixel == 16;
+    if (overlayPng)
+        item["overlay"] = py::bytes(*overlayPng);
     if (!measured.failed) {
         item["classes"] = measured.classes;
         const auto& sample = measured.sample;
@@ -289,12 +304,12 @@ PYBIND11_MODULE(qelsample, module)
                     const std::string& objectColor, std::int32_t arrange, bool windowTouch,
                     const py::object& processArea, const py::object& scale, bool fillHoles,
                     bool edgeCorrection, const py::object& geometricClasses,
-                    std::uint64_t memoryLimit) {
+                    std::uint64_t memoryLimit, bool overlay) {
                     return batchItem(std::move(path), file,
                         settingsFrom(threshold, divisions, minArea, maxArea, objectColor, arrange,
                             windowTouch, processArea, scale, fillHoles, edgeCorrection,
                             geometricClasses),
-                        memoryLimit);
+                        memoryLimit, overlay);
                 },
                 "One image of a batch: a dict with 'failed', 'message', 'summary', 'particles' "
                 "and 'json' (the bytes of its outputs) and, when measured, 'classes', 'sizes' "
@@ -302,11 +317,27 @@ PYBIND11_MODULE(qelsample, module)
                 "own "
                 "16-bit scale. Reads BMP, grey PNG and TIFF; memory_limit (bytes, 0: what the "
                 "machine has) bounds the decoded image and the analysis. Never raises for the "
-                "image's own faults.",
+                "image's own faults. With overlay=True a measured image's dict also holds "
+                "'overlay', the PNG bytes qelmeasure --overlay-dir writes for it (missing when "
+                "memory ran out).",
                 py::arg("path"), py::arg("file") = py::none(), settings...,
-                py::arg("memory_limit") = 0);
+                py::arg("memory_limit") = 0, py::arg("overlay") = false);
         },
         settingArguments());
+    module.def(
+        "overlay_names",
+        [](const py::object& folder, const std::vector<py::object>& images) {
+            std::vector<std::string> paths;
+            for (const py::object& image : images)
+                paths.push_back(fileBytes(image));
+            std::vector<py::bytes> names;
+            for (const std::string& name : cli::overlayNames(fileBytes(folder), paths))
+                names.emplace_back(name);
+            return names;
+        },
+        py::arg("folder"), py::arg("images"),
+        "The overlay files of a batch's images in `folder` (bytes), named as qelmeasure "
+        "--overlay-dir names them: the image's name with .png, then -2, -3 ... for a taken name.");
     module.def("read_recipe", recipeSettings, py::arg("path"),
         "The settings of a recipe file's [Measurement] section as measure's keyword arguments "
         "(only those it holds). Raises ValueError with the reason, naming the line.");

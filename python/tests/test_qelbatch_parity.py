@@ -94,6 +94,55 @@ def test_with_a_scale_and_a_window_both_write_the_same(tmp_path, mixed_folder):
     assert got["json"] == expected["json"]
 
 
+def test_both_write_the_same_overlay_files(tmp_path, mixed_folder):
+    # Two images of one stem: the second overlay gets "-2"; the failing files get none.
+    shutil.copy(SAMPLES[0], mixed_folder / "grey8.bmp")
+    folders = {}
+    for program, command in (("qelmeasure", [QELMEASURE, "--jobs", "2"]),
+                             ("qelbatch", [PYTHON, QELBATCH, "--no-progress", "--workers", "2"])):
+        folders[program] = tmp_path / f"{program}-overlays"
+        done = subprocess.run([*command, str(mixed_folder), "--summary", str(tmp_path / program),
+                               "--threshold", "100", "--overlay-dir", str(folders[program])],
+                              capture_output=True, timeout=90)
+        assert done.returncode == 1, done.stderr
+    written = {program: {path.name: path.read_bytes() for path in folder.iterdir()}
+               for program, folder in folders.items()}
+    assert "grey8.png" in written["qelbatch"] and "grey8-2.png" in written["qelbatch"]
+    assert "broken.png" not in written["qelbatch"] and "truncated.png" not in written["qelbatch"]
+    assert len(written["qelbatch"]) == len(SAMPLES) + 4
+    assert all(png.startswith(b"\x89PNG") for png in written["qelbatch"].values())
+    assert written["qelbatch"] == written["qelmeasure"]
+
+
+def test_an_overlay_folder_that_is_the_image_folder_is_refused(tmp_path):
+    (tmp_path / "a.png").write_bytes(b"")
+    shutil.copy(SAMPLES[0], tmp_path / "a.bmp")
+    done = subprocess.run([PYTHON, QELBATCH, "--no-progress", "--workers", "1", str(tmp_path),
+                           "--overlay-dir", str(tmp_path)], capture_output=True, timeout=60)
+    assert done.returncode == 1
+    assert b"an output of the batch would replace this image" in done.stderr
+    assert (tmp_path / "a.png").read_bytes() == b""
+
+
+def test_camera_frames_are_measured_by_qelmeasure_on_this_machine(tmp_path):
+    camera = tmp_path / "camera.ini"
+    camera.write_text(f"[Video]\nSource=files\nFolder={SAMPLES[0].parent}\nPattern=*.bmp\n")
+    arguments = ["--camera", str(camera), "--frames", "3", "--divisions", "4"]
+    ours = subprocess.run([PYTHON, QELBATCH, "--workers", "3", *arguments], capture_output=True,
+                          timeout=60)
+    theirs = subprocess.run([QELMEASURE, *arguments, "--summary", "-"], capture_output=True,
+                            timeout=60)
+    assert ours.returncode == theirs.returncode == 0, ours.stderr
+    rows = ours.stdout.split(b"\r\n")
+    assert [row.split(b",")[0] for row in rows[2:5]] == [
+        f"{camera}#{frame}".encode() for frame in (1, 2, 3)]
+    assert rows[1:] == theirs.stdout.split(b"\r\n")[1:]
+    shared = subprocess.run([PYTHON, QELBATCH, *arguments, "--scheduler", "tcp://127.0.0.1:9"],
+                            capture_output=True, timeout=60)
+    assert shared.returncode == 2
+    assert b"a cluster's workers cannot reach" in shared.stderr
+
+
 def test_both_save_the_same_recipe(tmp_path):
     saved = {}
     for program, command in (("qelmeasure", [QELMEASURE]), ("qelbatch", [PYTHON, QELBATCH])):
