@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace qel::test {
@@ -47,6 +48,10 @@ struct ZoomStep {
     std::function<void(CalibrationLineView&)> apply;
     QPointF keptAt; // the view position whose image point must not move
 };
+void PrintTo(const ZoomStep& step, std::ostream* out)
+{
+    *out << step.name;
+}
 
 class CalibrationLineZoom : public ::testing::TestWithParam<ZoomStep> {
 protected:
@@ -96,6 +101,10 @@ struct DrawnView {
     std::string name;
     std::function<void(CalibrationLineView&)> prepare;
 };
+void PrintTo(const DrawnView& view, std::ostream* out)
+{
+    *out << view.name;
+}
 
 class CalibrationLineOnAZoomedView : public ::testing::TestWithParam<DrawnView> {
 protected:
