@@ -12,6 +12,7 @@ CalibrationLineView::CalibrationLineView(QImage image, QWidget* parent)
     , m_image(std::move(image))
 {
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus); // for the zoom keys
 }
 
 void CalibrationLineView::setLine(const QLineF& line)
@@ -37,21 +38,17 @@ QRectF CalibrationLineView::imageRect() const
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return {};
-    const double scale
-        = std::min(double(width()) / m_image.width(), double(height()) / m_image.height());
-    const QSizeF size(m_image.width() * scale, m_image.height() * scale);
-    return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const ViewZoom view = zoom();
+    return QRectF(view.origin, QSizeF(m_image.size()) * view.scale);
 }
 
 QPointF CalibrationLineView::imagePointAt(const QPointF& widgetPoint) const
 {
-    const QRectF area = imageRect();
-    if (area.isEmpty())
+    if (imageRect().isEmpty())
         return {};
-    const double x = (widgetPoint.x() - area.left()) * m_image.width() / area.width();
-    const double y = (widgetPoint.y() - area.top()) * m_image.height() / area.height();
-    return QPointF(
-        std::clamp(x, 0.0, double(m_image.width())), std::clamp(y, 0.0, double(m_image.height())));
+    const QPointF point = zoom().imagePointAt(widgetPoint);
+    return QPointF(std::clamp(point.x(), 0.0, double(m_image.width())),
+        std::clamp(point.y(), 0.0, double(m_image.height())));
 }
 
 void CalibrationLineView::paintEvent(QPaintEvent*)
@@ -63,20 +60,30 @@ void CalibrationLineView::paintEvent(QPaintEvent*)
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No image"));
         return;
     }
-    painter.drawImage(area, m_image);
+    // Only the part of the image on screen is drawn, so a deep zoom into a large image stays
+    // cheap; without smoothing each image pixel shows as a square.
+    const ViewZoom view = zoom();
+    const QRectF shown = area.intersected(QRectF(rect()));
+    if (!shown.isEmpty()) {
+        const QRectF source(view.imagePointAt(shown.topLeft()), shown.size() / view.scale);
+        painter.drawImage(shown, m_image, source);
+    }
     if (!m_line)
         return;
-    auto toWidget = [&](const QPointF& point) {
-        return QPointF(area.left() + point.x() * area.width() / m_image.width(),
-            area.top() + point.y() * area.height() / m_image.height());
-    };
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor::fromRgb(lineColour), 2));
-    painter.drawLine(toWidget(m_line->p1()), toWidget(m_line->p2()));
+    painter.drawLine(view.viewPositionOf(m_line->p1()), view.viewPositionOf(m_line->p2()));
 }
 
 void CalibrationLineView::mousePressEvent(QMouseEvent* event)
 {
+    const bool panButton
+        = event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && m_spaceHeld);
+    if (panButton && !imageRect().isEmpty()) {
+        m_panFrom = event->position();
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
     if (event->button() != Qt::LeftButton || imageRect().isEmpty())
         return;
     const QPointF at = imagePointAt(event->position());
@@ -86,12 +93,22 @@ void CalibrationLineView::mousePressEvent(QMouseEvent* event)
 
 void CalibrationLineView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_panFrom) {
+        panBy(event->position() - *m_panFrom);
+        m_panFrom = event->position();
+        return;
+    }
     if (m_drawing && m_line)
         setLine(QLineF(m_line->p1(), imagePointAt(event->position())));
 }
 
 void CalibrationLineView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_panFrom) {
+        m_panFrom.reset();
+        setCursor(Qt::CrossCursor);
+        return;
+    }
     if (m_drawing && m_line && event->button() == Qt::LeftButton) {
         m_drawing = false;
         setLine(QLineF(m_line->p1(), imagePointAt(event->position())));
