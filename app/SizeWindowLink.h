@@ -55,7 +55,6 @@ public:
     // Null until first opened.
     SizeWindow* window() const { return m_window; }
 
-
     // The Execute's side: its start (the particles of the one before, not yet measured, are
     // let go, so that the analyser may use its store again), the collection while it exists,
     // then how the run ended with the analyser's rejections (nothing: not counted).

@@ -18,11 +18,11 @@
 
 #include "BenchImages.h"
 
-#include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/bitmap/BmpEncoder.h"
-#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/QelBlobResults.h"
+#include "imaging/core/bitmap/BmpEncoder.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 
 #ifdef QEL_BENCH_WITH_OPENCV
 #include <opencv2/core.hpp>

@@ -36,8 +36,7 @@ void setBatchFlag(BatchOptions& options, const std::string& option)
 
 bool isBatchValuedOption(const std::string& option)
 {
-    for (const char* name :
-        {"--summary", "--overlay-dir", "--jobs", "--recipe", "--save-recipe"}) {
+    for (const char* name : {"--summary", "--overlay-dir", "--jobs", "--recipe", "--save-recipe"}) {
         if (option == name)
             return true;
     }

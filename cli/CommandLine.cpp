@@ -235,8 +235,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             const bool batchOption = isBatchValuedOption(option);
             if (setter == valued.end() && !batchOption) {
                 const bool flag = option == "--window-touch" || option == "--help" || option == "-h"
-                    || option == "--version" || isSizeFlag(option)
-                    || isBatchFlag(option);
+                    || option == "--version" || isSizeFlag(option) || isBatchFlag(option);
                 return UsageError {
                     flag ? option + " takes no value" : "unknown option '" + option + "'"};
             }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/SizeOptions.h"
 #include "cli/BatchOptions.h"
+#include "cli/SizeOptions.h"
 #include "imaging/core/QelRect.h"
 
 #include <cstdint>

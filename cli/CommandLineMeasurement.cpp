@@ -74,9 +74,8 @@ CommandLineMeasurement::CommandLineMeasurement(const MeasureOptions& options)
 std::variant<Measured, MeasurementStopped> CommandLineMeasurement::measure(
     QelImage& original, SizeMeasurement* sizes, QelImage* binary)
 {
-    MeasurementComponents components {m_display, original, binary ? *binary : m_binary,
-        m_binarizer, m_analyser,
-        m_counter, [] { return std::make_unique<QelBlobResults>(); }};
+    MeasurementComponents components {m_display, original, binary ? *binary : m_binary, m_binarizer,
+        m_analyser, m_counter, [] { return std::make_unique<QelBlobResults>(); }};
     CommandLineFrontEnd frontEnd(m_wantsTable, sizes);
     const MeasurementEnd end = runMeasurement(m_inputs, m_processArea, components, frontEnd);
     if (frontEnd.failure)

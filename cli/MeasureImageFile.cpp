@@ -8,8 +8,8 @@
 #include "cli/SizeOutputs.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
 #include "imaging/core/image/MemoryImage.h"
-#include "measurement/ImageFileRead.h"
 #include "imaging/rendering/ScaleBarPainter.h"
+#include "measurement/ImageFileRead.h"
 #include "measurement/MeasurementParameters.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/CommandLine.h"
-#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/QelBlobResults.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 #include "measurement/Calibration.h"
 #include "measurement/ParticleMeasures.h"
 

@@ -3,9 +3,9 @@
 #include "common/Operator.h"
 #include "dialogs/DialogWindowSlot.h"
 #include "dialogs/FileDialogPlatform.h"
-#include "support/Guards.h"
 #include "dialogs/PathLists.h"
 #include "dialogs/Twips.h"
+#include "support/Guards.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -26,7 +26,7 @@ bool sameColours(const qel::ImageData& original, const qel::ImageData& reread)
             } else {
                 const auto step = std::size_t(original.bitsPerPixel() / 8);
                 const std::uint8_t* p = original.row(y) + step * std::size_t(x);
-                want = { p[0], p[1], p[2] };
+                want = {p[0], p[1], p[2]};
             }
             if (got[0] != want.red || got[1] != want.green || got[2] != want.blue)
                 return false;

@@ -1,7 +1,7 @@
 // libFuzzer target for the video configuration file: the INI reader and the interpretation of
 // its settings must survive any text, and what they report must hang together.
-#include "support/IniFile.h"
 #include "imaging/core/camera/VideoSettings.h"
+#include "support/IniFile.h"
 
 #include <algorithm>
 #include <cstdint>

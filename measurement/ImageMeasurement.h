@@ -1,11 +1,11 @@
 #pragma once
 
-#include "imaging/core/detection/BlobAnalyser.h"
-#include "imaging/core/image/ImageData.h"
-#include "imaging/core/image/MemoryImage.h"
 #include "imaging/core/QelRect.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/ImageData.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/Calibration.h"
 #include "measurement/GeometricClasses.h"
 #include "measurement/ParticleMeasures.h"

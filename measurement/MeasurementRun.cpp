@@ -1,8 +1,8 @@
 #include "measurement/MeasurementRun.h"
 
-#include "support/Guards.h"
 #include "measurement/AreaClasses.h"
 #include "measurement/ReportText.h"
+#include "support/Guards.h"
 
 #include <optional>
 #include <vector>

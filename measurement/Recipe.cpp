@@ -1,7 +1,7 @@
 #include "measurement/Recipe.h"
 
-#include "support/IniFile.h"
 #include "measurement/NumberText.h"
+#include "support/IniFile.h"
 
 #include <charconv>
 #include <cmath>

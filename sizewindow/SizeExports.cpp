@@ -2,8 +2,8 @@
 
 #include "imaging/core/bitmap/SafeFileWrite.h"
 
-#include <QFile>
 #include <QBuffer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>

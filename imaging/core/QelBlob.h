@@ -25,11 +25,13 @@ class QelBlob {
 public:
     virtual ~QelBlob() = default;
 
-    virtual void WindowTouch(std::int32_t value) = 0;  // 1: leave out particles on the window's border
-    virtual void ObjectColor(std::int32_t value) = 0;  // 0: black pixels are particles, 1: white ones
-    virtual void Arrange(std::int32_t value) = 0;      // numbering order 0..7
-    virtual void MinArea(std::int32_t value) = 0;      // smallest kept area, pixels
-    virtual void MaxArea(std::int32_t value) = 0;      // largest kept area, pixels
+    virtual void WindowTouch(std::int32_t value)
+        = 0; // 1: leave out particles on the window's border
+    virtual void ObjectColor(std::int32_t value)
+        = 0; // 0: black pixels are particles, 1: white ones
+    virtual void Arrange(std::int32_t value) = 0; // numbering order 0..7
+    virtual void MinArea(std::int32_t value) = 0; // smallest kept area, pixels
+    virtual void MaxArea(std::int32_t value) = 0; // largest kept area, pixels
 
     // Confines the analysis to the rectangle (all -1: the whole image). The rectangle is
     // copied; later changes to it do not affect the analyser.

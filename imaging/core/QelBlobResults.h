@@ -16,16 +16,16 @@ struct BlobRun {
 
 // One particle found by the blob analyser.
 struct BlobResult {
-    double area = 0;                 // number of pixels (holes are not part of the particle)
-    std::int32_t left = 0;           // bounding box, inclusive pixel bounds
+    double area = 0; // number of pixels (holes are not part of the particle)
+    std::int32_t left = 0; // bounding box, inclusive pixel bounds
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
-    double centroidX = 0;            // mean of the pixel coordinates
+    double centroidX = 0; // mean of the pixel coordinates
     double centroidY = 0;
-    std::int32_t seedX = 0;          // the pixel at which the numbering scan met the particle
+    std::int32_t seedX = 0; // the pixel at which the numbering scan met the particle
     std::int32_t seedY = 0;
-    std::uint32_t firstRun = 0;      // its runs: runs()[firstRun .. firstRun + runCount)
+    std::uint32_t firstRun = 0; // its runs: runs()[firstRun .. firstRun + runCount)
     std::uint32_t runCount = 0;
 };
 

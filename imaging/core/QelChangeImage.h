@@ -13,7 +13,8 @@ public:
 
     // The destination becomes the two-level image of the 8-bit source: a grey level at or
     // above the threshold becomes white (1), below it black (0). The source is unchanged.
-    virtual void Binarize(const QelImage& source, QelImage& destination, std::int32_t threshold) = 0;
+    virtual void Binarize(const QelImage& source, QelImage& destination, std::int32_t threshold)
+        = 0;
 };
 
 } // namespace qel

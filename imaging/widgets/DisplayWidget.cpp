@@ -165,5 +165,4 @@ void DisplayWidget::paintEvent(QPaintEvent* event)
     }
 }
 
-
 } // namespace qel

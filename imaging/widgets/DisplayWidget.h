@@ -157,7 +157,8 @@ private:
     void contentChanged();
     // The drawings with the highlight over them: `drawings` themselves without a highlight,
     // else a copy with it made in `room`.
-    const DisplayDrawings& shownDrawings(DisplayDrawings& room, const DisplayDrawings& drawings) const;
+    const DisplayDrawings& shownDrawings(
+        DisplayDrawings& room, const DisplayDrawings& drawings) const;
     void zoomChanged(const ViewZoom& zoom);
     QImage renderedView(QSize size) const;
     void paintOverlays(QPainter& painter, const QRect& exposed);

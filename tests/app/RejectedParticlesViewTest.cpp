@@ -2,9 +2,9 @@
 // after an Execute, it shows the particles Execute left out, by reason; an Execute with it on
 // shows them again; the image Execute drew on (and what Save or an overlay would take) keeps
 // only the specified drawings.
-#include "tests/support/Recording.h"
 #include "tests/measurement/ExpectedOverlay.h"
 #include "tests/support/ParticleImage.h"
+#include "tests/support/Recording.h"
 #include "tests/support/frmMainProbe.h"
 
 #include "imaging/widgets/DisplayWidget.h"

@@ -22,16 +22,13 @@ TEST_P(NumberOfTextTest, ReadsTheLeadingNumber)
     EXPECT_EQ(numberOfText(GetParam().text), GetParam().expected) << GetParam().text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NumberOfTextTest,
-    ::testing::Values(
-        NumberCase {"Plain", QStringLiteral("300"), 300},
+INSTANTIATE_TEST_SUITE_P(Table, NumberOfTextTest,
+    ::testing::Values(NumberCase {"Plain", QStringLiteral("300"), 300},
         NumberCase {"MinusSeven", QStringLiteral("-7"), -7},
         NumberCase {"HalfDownToEven", QStringLiteral("127.5"), 128},
         NumberCase {"HalfUpToEven", QStringLiteral("128.5"), 128},
         NumberCase {"ElevenNinesOutOfRange", QStringLiteral("99999999999"), 0},
-        NumberCase {"Empty", QString(), 0},
-        NumberCase {"Letters", QStringLiteral("abc"), 0},
+        NumberCase {"Empty", QString(), 0}, NumberCase {"Letters", QStringLiteral("abc"), 0},
         NumberCase {"BlanksInside", QStringLiteral(" 1 2"), 12},
         NumberCase {"Exponent", QStringLiteral("1e3"), 1000},
         NumberCase {"MinusHalf", QStringLiteral("-0.5"), 0},
@@ -77,17 +74,14 @@ TEST_P(FilterNumericKeyTest, AdmitsOnlyDigitsAndBackspace)
     EXPECT_EQ(code, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FilterNumericKeyTest,
+INSTANTIATE_TEST_SUITE_P(Table, FilterNumericKeyTest,
     ::testing::Values(KeyCase {"Zero", 48, true}, KeyCase {"Nine", 57, true},
-                      KeyCase {"Backspace", 8, true}, KeyCase {"Slash", 47, false},
-                      KeyCase {"Colon", 58, false}, KeyCase {"LetterA", 65, false},
-                      KeyCase {"Minus", 45, false}, KeyCase {"Point", 46, false},
-                      KeyCase {"Blank", 32, false}, KeyCase {"Enter", 13, false},
-                      KeyCase {"Escape", 27, false}, KeyCase {"CtrlC", 3, false},
-                      KeyCase {"CtrlH", 7, false}, KeyCase {"Tab", 9, false},
-                      KeyCase {"Negative", -32000, false}, KeyCase {"MinusOne", -1, false},
-                      KeyCase {"NUL", 0, false}),
+        KeyCase {"Backspace", 8, true}, KeyCase {"Slash", 47, false}, KeyCase {"Colon", 58, false},
+        KeyCase {"LetterA", 65, false}, KeyCase {"Minus", 45, false}, KeyCase {"Point", 46, false},
+        KeyCase {"Blank", 32, false}, KeyCase {"Enter", 13, false}, KeyCase {"Escape", 27, false},
+        KeyCase {"CtrlC", 3, false}, KeyCase {"CtrlH", 7, false}, KeyCase {"Tab", 9, false},
+        KeyCase {"Negative", -32000, false}, KeyCase {"MinusOne", -1, false},
+        KeyCase {"NUL", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

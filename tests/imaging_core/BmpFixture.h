@@ -41,7 +41,7 @@ inline std::vector<PaletteEntry> greyRamp(int count)
 {
     std::vector<PaletteEntry> palette;
     for (int i = 0; i < count; ++i)
-        palette.push_back({ std::uint8_t(i), std::uint8_t(i), std::uint8_t(i) });
+        palette.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
     return palette;
 }
 
@@ -116,7 +116,7 @@ inline std::vector<std::uint8_t> buildBmp(const BmpRecipe& recipe)
         out.resize(headersEnd, 0); // V4/V5 fields: zero (no masks, no colour space)
     }
     for (const auto& e : recipe.palette) {
-        out.insert(out.end(), { e.blue, e.green, e.red });
+        out.insert(out.end(), {e.blue, e.green, e.red});
         if (!core)
             out.push_back(0);
     }

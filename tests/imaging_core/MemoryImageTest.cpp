@@ -11,7 +11,8 @@ namespace {
 
 bool allBlack(const ImageData& data)
 {
-    return std::all_of(data.bytes(), data.bytes() + data.byteCount(), [](auto b) { return b == 0; });
+    return std::all_of(
+        data.bytes(), data.bytes() + data.byteCount(), [](auto b) { return b == 0; });
 }
 
 TEST(MemoryImage, StartsAs512By480GreyAllBlack)
@@ -101,15 +102,14 @@ TEST(PixelWindow, CoordinateRule)
         bool empty;
     };
     const Case cases[] = {
-        {rect(-1, -1, -1, -1), 0, 0, 99, 49, false},
-        {rect(10, 20, 30, 40), 10, 20, 30, 40, false},
-        {rect(30, 40, 10, 20), 10, 20, 30, 40, false},   // corners in either order
+        {rect(-1, -1, -1, -1), 0, 0, 99, 49, false}, {rect(10, 20, 30, 40), 10, 20, 30, 40, false},
+        {rect(30, 40, 10, 20), 10, 20, 30, 40, false}, // corners in either order
         {rect(9.5, 19.2, 30.7, 40), 10, 20, 30, 40, false}, // pixel centres inside
-        {rect(-20, -5, 5, 5), 0, 0, 5, 5, false},         // clipped
+        {rect(-20, -5, 5, 5), 0, 0, 5, 5, false}, // clipped
         {rect(90, 40, 500, 500), 90, 40, 99, 49, false},
-        {rect(200, 10, 300, 20), 0, 0, -1, -1, true},     // outside the image
-        {rect(10.2, 10, 10.8, 20), 0, 0, -1, -1, true},   // no pixel centre inside
-        {rect(-1, -1, -1, 5), 0, 0, -1, -1, true},        // not all -1: a real rectangle
+        {rect(200, 10, 300, 20), 0, 0, -1, -1, true}, // outside the image
+        {rect(10.2, 10, 10.8, 20), 0, 0, -1, -1, true}, // no pixel centre inside
+        {rect(-1, -1, -1, 5), 0, 0, -1, -1, true}, // not all -1: a real rectangle
     };
     for (const auto& c : cases) {
         const PixelWindow w = pixelWindowOf(c.rect, 100, 50);

@@ -1,10 +1,10 @@
 #include "measurement/ImageMeasurement.h"
 
-#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/bitmap/BmpFileAccess.h"
-#include "imaging/core/image/MemoryImage.h"
+#include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
+#include "imaging/core/image/MemoryImage.h"
 #include "measurement/MeasurementParameters.h"
 #include "measurement/MeasurementRun.h"
 #include "measurement/ParticleSizeDistribution.h"

@@ -1,6 +1,6 @@
 // "Automatic (Otsu)" from the threshold box's menu, on the real workstation.
-#include "tests/support/frmMainProbe.h"
 #include "tests/size_window/SizeWindowTesting.h"
+#include "tests/support/frmMainProbe.h"
 
 #include <QLineEdit>
 

@@ -212,11 +212,11 @@ void RecordingFileAccess::GetLastError(std::int32_t& code)
 
 // --- binarizer
 
-void RecordingChangeImage::Binarize(const QelImage& source, QelImage& destination,
-                                    std::int32_t threshold)
+void RecordingChangeImage::Binarize(
+    const QelImage& source, QelImage& destination, std::int32_t threshold)
 {
     m_log.add("QelChangeImage1.Binarize(" + nameOf(source) + ", " + nameOf(destination) + ", "
-              + std::to_string(threshold) + ")");
+        + std::to_string(threshold) + ")");
     ImageData binary(source.data().width(), source.data().height(), 1, 0);
     destination.data().swap(binary);
 }

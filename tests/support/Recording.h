@@ -37,8 +37,8 @@ public:
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 };
 
-std::string describe(const QelRect& rect);       // "rect -1 -1 -1 -1"
-std::string nameOf(const QelImage& image);        // the recording image's name, else "image"
+std::string describe(const QelRect& rect); // "rect -1 -1 -1 -1"
+std::string nameOf(const QelImage& image); // the recording image's name, else "image"
 
 class RecordingImage final : public QelImage {
 public:
@@ -99,9 +99,9 @@ public:
     // it is no call the camera's contract orders.
     const std::string& lastReason() const override;
 
-    std::deque<std::int32_t> errorCodes;           // answers of GetLastError in turn, then 0
-    std::deque<std::string> reasons;               // the reasons behind those answers
-    std::function<void(QelImage&)> onGrab;         // fills the image, when set
+    std::deque<std::int32_t> errorCodes; // answers of GetLastError in turn, then 0
+    std::deque<std::string> reasons; // the reasons behind those answers
+    std::function<void(QelImage&)> onGrab; // fills the image, when set
 
 private:
     CallLog& m_log;
@@ -155,8 +155,8 @@ public:
     void GetLastError(std::int32_t& code) override;
     void GetResults(std::int32_t reserved, QelBlobResults& results) override;
 
-    std::vector<double> areas;          // the particles GetResults hands out
-    std::int32_t count = -1;            // what Execute reports; -1: the number of areas
+    std::vector<double> areas; // the particles GetResults hands out
+    std::int32_t count = -1; // what Execute reports; -1: the number of areas
     std::int32_t errorCode = 0;
 
 private:
@@ -194,8 +194,8 @@ public:
     QWidget* owner = nullptr;
     std::int32_t editResult = 1;
     std::int32_t regionState = 1;
-    QelRect rect;                     // what GetRect writes
-    QelRect received;                 // what SetRect passed
+    QelRect rect; // what GetRect writes
+    QelRect received; // what SetRect passed
 
 private:
     CallLog& m_log;
@@ -294,7 +294,7 @@ private:
 struct RecordingWorkstation {
     struct Options {
         bool withVideoDialog = true; // false: as if the video dialog were not there
-        bool withOperator = true;    // false: the surroundings' own operator, who sees nothing
+        bool withOperator = true; // false: the surroundings' own operator, who sees nothing
     };
 
     RecordingWorkstation();

@@ -12,102 +12,101 @@ namespace qel {
 
 namespace {
 
-    BmpError codeForOpenError(int error)
-    {
-        switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-        case ELOOP:
-        case ENAMETOOLONG:
-            return BmpError::FileNotFound;
-        case EACCES:
-        case EPERM:
-            return BmpError::PermissionDenied;
-        default:
-            return BmpError::ReadFailed;
-        }
+BmpError codeForOpenError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+        return BmpError::FileNotFound;
+    case EACCES:
+    case EPERM:
+        return BmpError::PermissionDenied;
+    default:
+        return BmpError::ReadFailed;
     }
+}
 
-    std::string systemText(const char* step, int error)
+std::string systemText(const char* step, int error)
+{
+    return std::string(step) + ": " + std::strerror(error);
+}
+
+// An open regular file; closed when it goes.
+class FileSource final : public BmpByteSource {
+public:
+    FileSource(int fd, std::uint64_t size)
+        : m_fd(fd)
+        , m_size(size)
     {
-        return std::string(step) + ": " + std::strerror(error);
     }
+    ~FileSource() override { ::close(m_fd); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
 
-    // An open regular file; closed when it goes.
-    class FileSource final : public BmpByteSource {
-    public:
-        FileSource(int fd, std::uint64_t size)
-            : m_fd(fd)
-            , m_size(size)
-        {
-        }
-        ~FileSource() override { ::close(m_fd); }
-        FileSource(const FileSource&) = delete;
-        FileSource& operator=(const FileSource&) = delete;
+    std::uint64_t size() const override { return m_size; }
 
-        std::uint64_t size() const override { return m_size; }
-
-        BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
-            std::vector<std::uint8_t>& scratch) override
-        {
-            scratch.resize(count);
-            std::size_t done = 0;
-            while (done < count) {
-                const ssize_t got
-                    = ::pread(m_fd, scratch.data() + done, count - done, off_t(offset + done));
-                if (got < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    m_error = errno;
-                    return BmpError::ReadFailed;
-                }
-                if (got == 0)
-                    return BmpError::Truncated; // the file shrank since it was measured
-                done += std::size_t(got);
+    BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
+        std::vector<std::uint8_t>& scratch) override
+    {
+        scratch.resize(count);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got
+                = ::pread(m_fd, scratch.data() + done, count - done, off_t(offset + done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_error = errno;
+                return BmpError::ReadFailed;
             }
-            view = std::span<const std::uint8_t>(scratch.data(), count);
-            return BmpError::Success;
+            if (got == 0)
+                return BmpError::Truncated; // the file shrank since it was measured
+            done += std::size_t(got);
         }
-
-        int error() const { return m_error; }
-
-    private:
-        int m_fd;
-        std::uint64_t m_size;
-        int m_error = 0;
-    };
-
-    // Opens `path` as loadBmpFile describes and hands the open file to `decode`.
-    template <typename Decode>
-    std::optional<Failure<BmpError>> loadRegularFile(const std::string& path, Decode decode)
-    {
-        using LoadFailure = Failure<BmpError>;
-        struct stat info { };
-        // Looked at before opening, so that opening has no side effect on a device and cannot
-        // wait for a FIFO's writer.
-        if (::stat(path.c_str(), &info) != 0) {
-            const int error = errno;
-            return LoadFailure {codeForOpenError(error), systemText("stat", error)};
-        }
-        if (!S_ISREG(info.st_mode))
-            return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
-        // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            const int error = errno;
-            return LoadFailure {codeForOpenError(error), systemText("open", error)};
-        }
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
-        }
-        FileSource source(fd, std::uint64_t(info.st_size));
-        const BmpError result = decode(source);
-        if (result == BmpError::Success)
-            return std::nullopt;
-        return LoadFailure {
-            result, source.error() != 0 ? systemText("read", source.error()) : ""};
+        view = std::span<const std::uint8_t>(scratch.data(), count);
+        return BmpError::Success;
     }
+
+    int error() const { return m_error; }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+    int m_error = 0;
+};
+
+// Opens `path` as loadBmpFile describes and hands the open file to `decode`.
+template <typename Decode>
+std::optional<Failure<BmpError>> loadRegularFile(const std::string& path, Decode decode)
+{
+    using LoadFailure = Failure<BmpError>;
+    struct stat info { };
+    // Looked at before opening, so that opening has no side effect on a device and cannot
+    // wait for a FIFO's writer.
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        return LoadFailure {codeForOpenError(error), systemText("stat", error)};
+    }
+    if (!S_ISREG(info.st_mode))
+        return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
+    // O_NONBLOCK: should the path be swapped for a FIFO after the check, open still returns.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        return LoadFailure {codeForOpenError(error), systemText("open", error)};
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return LoadFailure {BmpError::NotRegularFile, "not a regular file"};
+    }
+    FileSource source(fd, std::uint64_t(info.st_size));
+    const BmpError result = decode(source);
+    if (result == BmpError::Success)
+        return std::nullopt;
+    return LoadFailure {result, source.error() != 0 ? systemText("read", source.error()) : ""};
+}
 
 } // namespace
 

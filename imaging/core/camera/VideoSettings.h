@@ -1,8 +1,8 @@
 #pragma once
 
 #include "imaging/core/bitmap/BmpError.h"
-#include "support/IniFile.h"
 #include "imaging/core/camera/VideoFrameSource.h"
+#include "support/IniFile.h"
 
 #include <array>
 #include <cstdint>

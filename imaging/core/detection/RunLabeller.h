@@ -3,8 +3,8 @@
 #include "imaging/core/QelRect.h"
 #include "imaging/core/detection/BlobScanOrder.h"
 #include "imaging/core/detection/RunLabellerBuffer.h"
-#include "imaging/core/image/ImageData.h"
 #include "imaging/core/detection/WorkerPool.h"
+#include "imaging/core/image/ImageData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 namespace qel {
 
-ImageData::ImageData(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
-                     std::int32_t colorType)
+ImageData::ImageData(
+    std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel, std::int32_t colorType)
 {
     reshape(width, height, bitsPerPixel);
     m_colorType = colorType;

@@ -36,7 +36,7 @@ public:
 
     ImageData() = default;
     ImageData(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
-              std::int32_t colorType = 0);
+        std::int32_t colorType = 0);
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }
@@ -50,8 +50,8 @@ public:
     static std::size_t strideFor(std::int32_t width, std::int32_t bitsPerPixel);
 
     // Re-shapes the image; the pixels become all black (0). Throws std::invalid_argument for a
-    // side outside 0..maxSide, more than maxBytes of pixels or an unsupported depth, and std::bad_alloc when memory runs
-    // out; in both cases the image is unchanged.
+    // side outside 0..maxSide, more than maxBytes of pixels or an unsupported depth, and
+    // std::bad_alloc when memory runs out; in both cases the image is unchanged.
     void reshape(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel);
     // Only the interpretation of the bytes changes; any value is kept.
     void setColorType(std::int32_t colorType) { m_colorType = colorType; }
@@ -70,10 +70,7 @@ public:
     const std::vector<PaletteEntry>& palette() const { return m_palette; }
 
     // Pixel access for a two-level image.
-    bool bit(std::int32_t x, std::int32_t y) const
-    {
-        return (row(y)[x >> 3] >> (x & 7)) & 1u;
-    }
+    bool bit(std::int32_t x, std::int32_t y) const { return (row(y)[x >> 3] >> (x & 7)) & 1u; }
     void setBit(std::int32_t x, std::int32_t y, bool white)
     {
         auto* byte = row(y) + (x >> 3);
