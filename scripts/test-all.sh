@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, checks the layering (scripts/check-layers.sh), builds everything
+# Installs what the tests need, checks the formatting of the C++ files (scripts/check-format.sh)
+# and the layering (scripts/check-layers.sh), builds everything
 # and runs every test twice: once in an optimised build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (halting on the first report). Then builds the fuzz targets with
 # libFuzzer and runs each for a bounded time (see scripts/fuzz.sh). The builds, their options and
@@ -10,6 +11,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh test
 jobs=$(nproc)
+
+echo "== formatting"
+bash scripts/check-format.sh
 
 echo "== optimised build and tests"
 cmake --preset test
