@@ -105,9 +105,9 @@ std::map<std::string, OptionSetter> sizeValueOptions(SizeOptions& options)
             [&options](
                 const std::string& option, const std::string& value) -> std::optional<std::string> {
                 const ParsedGeometricClasses parsed = parseGeometricClasses(value);
-                if (!parsed.spec)
+                if (!parsed.layout)
                     return option + ": " + parsed.error;
-                options.geometricClasses = parsed.spec;
+                options.geometricClasses = parsed.layout;
                 return std::nullopt;
             }},
     };

@@ -18,7 +18,7 @@ struct SizeOptions {
     std::optional<std::string> jsonPath; // --json FILE (or "-")
     std::optional<double> scale; // --scale UM_PER_PX
     std::optional<std::string> calibrationPath; // --calibration FILE.ini
-    std::optional<GeometricClassSpec> geometricClasses; // --geometric-classes RATIO,LOWER,UPPER
+    std::optional<GeometricClassLayout> geometricClasses; // --geometric-classes RATIO,LOWER,UPPER
     bool fillHoles = false; // --fill-holes
     bool edgeCorrection = false; // --edge-correction (needs --window-touch)
     bool scaleBar = false; // --scale-bar (needs --overlay): a scale bar on the overlay

@@ -124,7 +124,7 @@ void PooledSample::add(
     m_sample.weights.insert(m_sample.weights.end(), sample.weights.begin(), sample.weights.end());
 }
 
-SizeDistribution PooledSample::distribution(const GeometricClassSpec& classes) const
+SizeDistribution PooledSample::distribution(const GeometricClassLayout& classes) const
 {
     return sizeDistribution(m_sample.sizes, m_sample.weights, classes);
 }

@@ -51,7 +51,7 @@ public:
 
     std::int64_t count() const { return std::int64_t(m_sample.sizes.size()); }
     const std::vector<std::int64_t>& classes() const { return m_classes; }
-    SizeDistribution distribution(const GeometricClassSpec& classes) const;
+    SizeDistribution distribution(const GeometricClassLayout& classes) const;
 
 private:
     std::vector<std::int64_t> m_classes;

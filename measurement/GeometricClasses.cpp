@@ -20,9 +20,9 @@ std::optional<double> wholeNumber(std::string_view text)
 
 // Rounded to 12 significant digits, so that edges that are whole in theory are whole in fact
 // (the double nearest to sqrt(2), squared, is 2.0000000000000004) and read well in the files.
-double edge(const GeometricClassSpec& spec, std::size_t k)
+double edge(const GeometricClassLayout& layout, std::size_t k)
 {
-    const double exact = spec.lower * std::pow(spec.ratio, double(k));
+    const double exact = layout.lower * std::pow(layout.ratio, double(k));
     std::array<char, 32> text {};
     const auto [end, error] = std::to_chars(
         text.data(), text.data() + text.size(), exact, std::chars_format::general, 12);
@@ -33,15 +33,15 @@ double edge(const GeometricClassSpec& spec, std::size_t k)
 }
 
 // Edges 0 .. m: up to the first edge at or above `upper`, or above `largest`.
-std::vector<double> edgesOf(const GeometricClassSpec& spec, std::optional<double> largest)
+std::vector<double> edgesOf(const GeometricClassLayout& layout, std::optional<double> largest)
 {
     std::vector<double> edges;
-    if (!spec.upper && !(largest && *largest >= spec.lower))
+    if (!layout.upper && !(largest && *largest >= layout.lower))
         return edges;
-    edges.push_back(edge(spec, 0));
-    const auto reached = [&](double e) { return spec.upper ? e >= *spec.upper : e > *largest; };
+    edges.push_back(edge(layout, 0));
+    const auto reached = [&](double e) { return layout.upper ? e >= *layout.upper : e > *largest; };
     while (!reached(edges.back()) && edges.size() <= maxGeometricClasses)
-        edges.push_back(edge(spec, edges.size()));
+        edges.push_back(edge(layout, edges.size()));
     return edges;
 }
 
@@ -78,23 +78,23 @@ ParsedGeometricClasses parseGeometricClasses(std::string_view text)
     if (!parsed.error.empty())
         return parsed;
 
-    const GeometricClassSpec spec {*ratio, *lower, *upper};
-    if (edgesOf(spec, std::nullopt).back() < *upper) {
+    const GeometricClassLayout layout {*ratio, *lower, *upper};
+    if (edgesOf(layout, std::nullopt).back() < *upper) {
         parsed.error = "RATIO, LOWER and UPPER make more than "
             + std::to_string(maxGeometricClasses) + " classes";
         return parsed;
     }
-    parsed.spec = spec;
+    parsed.layout = layout;
     return parsed;
 }
 
-GeometricClassCounts countGeometricClasses(
-    std::span<const double> sizes, std::span<const double> weights, const GeometricClassSpec& spec)
+GeometricClassCounts countGeometricClasses(std::span<const double> sizes,
+    std::span<const double> weights, const GeometricClassLayout& layout)
 {
     std::optional<double> largest;
     if (!sizes.empty())
         largest = *std::max_element(sizes.begin(), sizes.end());
-    const std::vector<double> edges = edgesOf(spec, largest);
+    const std::vector<double> edges = edgesOf(layout, largest);
 
     GeometricClassCounts counts;
     const std::size_t classCount = edges.empty() ? 0 : edges.size() - 1;

@@ -14,7 +14,7 @@ namespace qel {
 // lower * std::pow(ratio, k), then rounded to 12 significant digits so that with the ratio
 // sqrt(2) every other edge is exactly a power of 2), class k is [edge k, edge k + 1), its
 // lower edge included.
-struct GeometricClassSpec {
+struct GeometricClassLayout {
     double ratio = std::numbers::sqrt2; // > 1
     double lower = 1; // the first edge, > 0, in the units of the sizes
     // The classes end at the first edge at or above `upper`; without it, at the first edge
@@ -29,7 +29,7 @@ inline constexpr std::size_t maxGeometricClasses = 10000;
 // 0 < LOWER < UPPER, all finite, no more than maxGeometricClasses classes. On failure the
 // reason, as a sentence without the option's name.
 struct ParsedGeometricClasses {
-    std::optional<GeometricClassSpec> spec;
+    std::optional<GeometricClassLayout> layout;
     std::string error;
 };
 ParsedGeometricClasses parseGeometricClasses(std::string_view text);
@@ -49,9 +49,9 @@ struct GeometricClassCounts {
     std::int64_t aboveLastEdge = 0; // sizes >= the last edge (only with `upper`, or the cap)
 };
 
-// Counts the sizes in the classes of `spec`. `weights` (the edge correction) is empty or one
+// Counts the sizes in the classes of `layout`. `weights` (the edge correction) is empty or one
 // per size; sizes are finite and >= 0.
-GeometricClassCounts countGeometricClasses(
-    std::span<const double> sizes, std::span<const double> weights, const GeometricClassSpec& spec);
+GeometricClassCounts countGeometricClasses(std::span<const double> sizes,
+    std::span<const double> weights, const GeometricClassLayout& layout);
 
 } // namespace qel

@@ -40,7 +40,7 @@ struct ImageMeasurementOptions {
     // corrects for the particles left out at the window's edge, so it applies only with
     // windowTouch; without it the option changes nothing.
     bool edgeCorrection = false;
-    GeometricClassSpec geometricClasses;
+    GeometricClassLayout geometricClasses;
     std::uint64_t memoryLimit = 0; // bytes the analysis may hold; 0: what the machine has free
     // Threads the analyser may label one image with; 0: the machine's hardware threads. A
     // batch measuring several images at once gives each one thread.

@@ -21,7 +21,7 @@ struct ParticleDistributionOptions {
         std::int64_t height = 0;
     };
     std::optional<Window> edgeCorrectionWindow;
-    GeometricClassSpec geometricClasses;
+    GeometricClassLayout geometricClasses;
 };
 
 // The sizes x = ecd (in micrometres with a scale, else in pixels) of measured particles and,

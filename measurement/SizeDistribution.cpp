@@ -95,7 +95,7 @@ void fillStatistics(
 } // namespace
 
 SizeDistribution sizeDistribution(std::span<const double> sizes, std::span<const double> weights,
-    const GeometricClassSpec& classes)
+    const GeometricClassLayout& classes)
 {
     SizeDistribution result;
     result.count = std::int64_t(sizes.size());

@@ -39,7 +39,7 @@ struct SizeDistribution {
 
 // `sizes`: finite, >= 0. `weights`: empty (every weight 1) or one per size, finite, > 0.
 SizeDistribution sizeDistribution(std::span<const double> sizes, std::span<const double> weights,
-    const GeometricClassSpec& classes);
+    const GeometricClassLayout& classes);
 
 // The Miles-Lantuejoul edge correction for a particle of bounding box w x h found in a window
 // of W x H with the particles that touch its edge left out: (W * H) / ((W - w) * (H - h)),

@@ -75,9 +75,9 @@ ImageMeasurementOptions settingsFrom(std::int32_t threshold, std::int32_t divisi
     if (!geometricClasses.is_none()) {
         const ParsedGeometricClasses parsed
             = parseGeometricClasses(geometricClasses.cast<std::string>());
-        if (!parsed.spec)
+        if (!parsed.layout)
             throw py::value_error("geometric_classes: " + parsed.error);
-        options.geometricClasses = *parsed.spec;
+        options.geometricClasses = *parsed.layout;
     }
     return options;
 }

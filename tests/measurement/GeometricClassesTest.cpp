@@ -86,11 +86,11 @@ TEST_P(ParseGeometricClassesTest, AcceptsThreeNumbersInOrder)
 {
     const ParseCase& row = GetParam();
     const ParsedGeometricClasses parsed = parseGeometricClasses(row.text);
-    ASSERT_EQ(parsed.spec.has_value(), row.accepted) << parsed.error;
+    ASSERT_EQ(parsed.layout.has_value(), row.accepted) << parsed.error;
     if (row.accepted) {
-        EXPECT_EQ(parsed.spec->ratio, row.ratio);
-        EXPECT_EQ(parsed.spec->lower, row.lower);
-        EXPECT_EQ(parsed.spec->upper, row.upper);
+        EXPECT_EQ(parsed.layout->ratio, row.ratio);
+        EXPECT_EQ(parsed.layout->lower, row.lower);
+        EXPECT_EQ(parsed.layout->upper, row.upper);
         EXPECT_TRUE(parsed.error.empty());
     } else {
         EXPECT_FALSE(parsed.error.empty());
