@@ -20,12 +20,19 @@ void appendInteger(std::string& row, std::int64_t value)
 }
 
 // From "unit" to "d32", after the status and the message.
-void appendFigures(
-    std::string& row, bool inMicrometres, std::int64_t count, const SizeDistribution& distribution)
+// `rejected`: the analyser's counts by reason; none (the pooled row) leaves them empty.
+void appendFigures(std::string& row, bool inMicrometres, std::int64_t count,
+    const BlobRejections* rejected, const SizeDistribution& distribution)
 {
     row += inMicrometres ? ",um" : ",px";
     appendInteger(row, count);
-    row += ",,,"; // below_min, above_max, touching: not counted by the analyser
+    if (rejected) {
+        appendInteger(row, rejected->belowMinimum);
+        appendInteger(row, rejected->aboveMaximum);
+        appendInteger(row, rejected->touching);
+    } else {
+        row += ",,,";
+    }
     appendNumber(row, distribution.number.d10);
     appendNumber(row, distribution.number.d50);
     appendNumber(row, distribution.number.d90);
@@ -91,7 +98,8 @@ std::string batchSummaryRow(std::string_view file, const ImageMeasurementResult&
     appendInteger(row, result.width);
     appendInteger(row, result.height);
     row += ",ok,";
-    appendFigures(row, options.scale.has_value(), result.count, result.distribution);
+    appendFigures(
+        row, options.scale.has_value(), result.count, &result.rejected, result.distribution);
     for (const std::int32_t count : result.classes)
         appendInteger(row, count);
     row += "\r\n";
@@ -132,7 +140,7 @@ SizeDistribution PooledSample::distribution(const GeometricClassLayout& classes)
 std::string pooledSummaryRow(const PooledSample& pooled, const ImageMeasurementOptions& options)
 {
     std::string row = "POOLED,,,ok,";
-    appendFigures(row, options.scale.has_value(), pooled.count(),
+    appendFigures(row, options.scale.has_value(), pooled.count(), nullptr,
         pooled.distribution(options.geometricClasses));
     for (const std::int64_t count : pooled.classes())
         appendInteger(row, count);

@@ -212,6 +212,7 @@ ImageMeasurementResult ImageMeasurer::measureTwoLevel(ImageMeasurementResult res
             + " area classes could not be made";
         return result;
     }
+    result.rejected = m_analyser.rejected();
 
     ParticleDistributionOptions distribution;
     if (m_options.scale)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/core/QelBlob.h"
 #include "imaging/core/QelRect.h"
 #include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/SteadyClockCounter.h"
@@ -84,6 +85,7 @@ struct ImageMeasurementResult {
     std::string report; // the text Execute writes into the result box
     std::int32_t count = 0; // the particles kept
     std::vector<std::int32_t> classes; // the specified area class counts C(0) .. C(N-1)
+    BlobRejections rejected; // the particles the analyser left out, by reason
     std::vector<MeasuredParticle> particles;
     SizeDistribution distribution; // over the kept particles (um with a scale)
     ParticleDistributionSample sample; // the sizes and weights behind it, for pooling

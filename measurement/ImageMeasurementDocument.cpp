@@ -41,6 +41,8 @@ MeasurementDocument imageMeasurementDocument(std::string_view file,
     document.height = result.height;
     document.count = result.count;
     document.classes = result.classes;
+    document.rejected = RejectedParticles {
+        result.rejected.belowMinimum, result.rejected.aboveMaximum, result.rejected.touching};
     document.distribution = result.distribution;
     return document;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -107,7 +109,7 @@ TEST(BatchSummary, RowOfAMeasuredImage)
     EXPECT_EQ(fields[4], "");
     EXPECT_EQ(fields[5], "px");
     EXPECT_EQ(fields[6], "2");
-    EXPECT_EQ(fields[7] + fields[8] + fields[9], ""); // not counted yet
+    EXPECT_EQ(fields[7] + fields[8] + fields[9], "000"); // nothing left out
     // ECDs of 16 and 36 pixels; by number, D10 is the smaller and D90 the larger.
     EXPECT_EQ(fields[10], numberText(*result.distribution.number.d10));
     EXPECT_EQ(fields[10], numberText(std::sqrt(4 * 16 / std::numbers::pi)));
@@ -120,6 +122,24 @@ TEST(BatchSummary, RowOfAMeasuredImage)
     EXPECT_EQ(fields[19], "1");
     EXPECT_EQ(fields[20], "1");
     EXPECT_EQ(fields[21], "0");
+}
+
+TEST(BatchSummary, RowCountsTheParticlesLeftOutByReason)
+{
+    // The squares of 16 and 36 pixels: one below 20 pixels, one above 30.
+    for (const auto& [minimum, maximum, below, above] :
+        {std::tuple {20, 60, "1", "0"}, std::tuple {1, 30, "0", "1"}}) {
+        ImageMeasurementOptions options = smallOptions();
+        options.minimumArea = minimum;
+        options.maximumArea = maximum;
+        const ImageMeasurementResult result = ImageMeasurer(options).measure(twoSquares());
+        ASSERT_FALSE(result.failure);
+        const auto fields = fieldsOf(batchSummaryRow("a.bmp", result, options));
+        EXPECT_EQ(fields[6], "1");
+        EXPECT_EQ(fields[7], below);
+        EXPECT_EQ(fields[8], above);
+        EXPECT_EQ(fields[9], "0");
+    }
 }
 
 TEST(BatchSummary, UnitIsMicrometresWithAScale)
