@@ -2,20 +2,14 @@
 // ViewZoom, so the line's end points stay in image coordinates at any magnification.
 #include "sizewindow/CalibrationLineView.h"
 
+#include "imaging/rendering/ZoomControls.h"
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <cmath>
 
 namespace qel {
-
-namespace {
-
-constexpr double keyZoomFactor = 1.5;
-constexpr double wheelZoomFactorPerNotch = 1.25;
-constexpr double wheelNotch = 120; // angleDelta of one notch of an ordinary wheel
-
-} // namespace
 
 ViewZoom CalibrationLineView::zoom() const
 {
@@ -55,38 +49,25 @@ void CalibrationLineView::panBy(QPointF delta)
 
 void CalibrationLineView::wheelEvent(QWheelEvent* event)
 {
-    const double notches = event->angleDelta().y() / wheelNotch;
-    if (notches == 0 || imageRect().isEmpty()) {
+    if (!wheelTurned(event->angleDelta()) || imageRect().isEmpty()) {
         event->ignore();
         return;
     }
-    zoomBy(std::pow(wheelZoomFactorPerNotch, notches), event->position());
+    zoomBy(wheelZoomFactor(event->angleDelta()), event->position());
     event->accept();
 }
 
 void CalibrationLineView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoomBy(keyZoomFactor);
-        break;
-    case Qt::Key_Minus:
-        zoomBy(1 / keyZoomFactor);
-        break;
-    case Qt::Key_0:
-        fitToView();
-        break;
-    case Qt::Key_1:
-        showActualPixels();
-        break;
-    case Qt::Key_Space:
-        m_spaceHeld = true;
-        break;
-    default:
+    const bool zoomed = applyZoomKey(
+        event->key(), [this](double factor) { zoomBy(factor); }, [this] { fitToView(); },
+        [this] { showActualPixels(); });
+    if (!zoomed && event->key() != Qt::Key_Space) {
         QWidget::keyPressEvent(event);
         return;
     }
+    if (event->key() == Qt::Key_Space)
+        m_spaceHeld = true;
     event->accept();
 }
 

@@ -1,6 +1,8 @@
 // The operator's zoom and pan of the display, by mouse, keys and the right-click menu.
 #include "imaging/widgets/DisplayWidget.h"
 
+#include "imaging/rendering/ZoomControls.h"
+
 #include <cmath>
 
 #include <QContextMenuEvent>
@@ -10,14 +12,6 @@
 #include <QWheelEvent>
 
 namespace qel {
-
-namespace {
-
-constexpr double keyZoomFactor = 1.5;
-constexpr double wheelZoomFactorPerNotch = 1.25;
-constexpr double wheelNotch = 120; // angleDelta of one notch of an ordinary wheel
-
-} // namespace
 
 ViewZoom DisplayWidget::zoom() const
 {
@@ -73,12 +67,11 @@ std::optional<QPointF> DisplayWidget::imagePointAt(QPointF widgetPosition) const
 
 void DisplayWidget::wheelEvent(QWheelEvent* event)
 {
-    const double notches = event->angleDelta().y() / wheelNotch;
-    if (notches == 0) {
+    if (!wheelTurned(event->angleDelta())) {
         event->ignore();
         return;
     }
-    zoomBy(std::pow(wheelZoomFactorPerNotch, notches), devicePositionOf(event->position()));
+    zoomBy(wheelZoomFactor(event->angleDelta()), devicePositionOf(event->position()));
     event->accept();
 }
 
@@ -138,28 +131,15 @@ void DisplayWidget::leaveEvent(QEvent* event)
 
 void DisplayWidget::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoomBy(keyZoomFactor);
-        break;
-    case Qt::Key_Minus:
-        zoomBy(1 / keyZoomFactor);
-        break;
-    case Qt::Key_0:
-        fitToWindow();
-        break;
-    case Qt::Key_1:
-        showActualPixels();
-        break;
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            m_spaceHeld = true;
-        break;
-    default:
+    const bool zoomed = applyZoomKey(
+        event->key(), [this](double factor) { zoomBy(factor); }, [this] { fitToWindow(); },
+        [this] { showActualPixels(); });
+    if (!zoomed && event->key() != Qt::Key_Space) {
         QWidget::keyPressEvent(event);
         return;
     }
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
+        m_spaceHeld = true;
     event->accept();
 }
 
@@ -183,8 +163,8 @@ void DisplayWidget::buildMenu()
 {
     m_menu = new QMenu(this);
     // The keys are handled by keyPressEvent; the text after the tab shows them in the menu.
-    m_menu->addAction(tr("Zoom in\t+"), this, [this] { zoomBy(keyZoomFactor); });
-    m_menu->addAction(tr("Zoom out\t-"), this, [this] { zoomBy(1 / keyZoomFactor); });
+    m_menu->addAction(tr("Zoom in\t+"), this, [this] { zoomBy(zoomKeyStep); });
+    m_menu->addAction(tr("Zoom out\t-"), this, [this] { zoomBy(1 / zoomKeyStep); });
     m_menu->addAction(tr("Fit to window\t0"), this, [this] { fitToWindow(); });
     m_menu->addAction(tr("Actual pixels\t1"), this, [this] { showActualPixels(); });
     m_menu->addSeparator();

@@ -2,6 +2,8 @@
 // an ImageFit with whole widget pixels, so the pointer and the outline use the one rule.
 #include "imaging/widgets/RegionCanvas.h"
 
+#include "imaging/rendering/ZoomControls.h"
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -12,9 +14,6 @@ namespace qel {
 
 namespace {
 
-constexpr double keyZoomFactor = 1.5;
-constexpr double wheelZoomFactorPerNotch = 1.25;
-constexpr double wheelNotch = 120;
 constexpr double largestScale = 64;
 
 // The axis at scale, with the image point under widget position `at` (pixel centre) kept there.
@@ -80,26 +79,13 @@ void RegionCanvas::panBy(QPoint delta)
 
 bool RegionCanvas::zoomKey(int key)
 {
-    switch (key) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoomBy(keyZoomFactor);
-        return true;
-    case Qt::Key_Minus:
-        zoomBy(1 / keyZoomFactor);
-        return true;
-    case Qt::Key_0:
-        fitToWidget();
-        return true;
-    case Qt::Key_1:
-        showActualPixels();
-        return true;
-    case Qt::Key_Space:
+    if (key == Qt::Key_Space) {
         m_spaceHeld = true;
         return true;
-    default:
-        return false;
     }
+    return applyZoomKey(
+        key, [this](double factor) { zoomBy(factor); }, [this] { fitToWidget(); },
+        [this] { showActualPixels(); });
 }
 
 void RegionCanvas::keyReleaseEvent(QKeyEvent* event)
@@ -114,13 +100,12 @@ void RegionCanvas::keyReleaseEvent(QKeyEvent* event)
 
 void RegionCanvas::wheelEvent(QWheelEvent* event)
 {
-    const double notches = event->angleDelta().y() / wheelNotch;
-    if (notches == 0 || !hasPicture()) {
+    if (!wheelTurned(event->angleDelta()) || !hasPicture()) {
         event->ignore();
         return;
     }
     const QPointF position = event->position();
-    zoomBy(std::pow(wheelZoomFactorPerNotch, notches),
+    zoomBy(wheelZoomFactor(event->angleDelta()),
         QPoint(int(std::floor(position.x())), int(std::floor(position.y()))));
     event->accept();
 }
