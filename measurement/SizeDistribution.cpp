@@ -1,7 +1,10 @@
 #include "measurement/SizeDistribution.h"
 
+#include "measurement/SortedSizes.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -10,52 +13,9 @@ namespace qel {
 
 namespace {
 
-struct WeightedSize {
-    double x = 0;
-    double w = 1;
-};
-
-// An unweighted sample is sorted as bare sizes, half the bytes to move.
-double sizeOf(const WeightedSize& s)
-{
-    return s.x;
-}
-double sizeOf(double x)
-{
-    return x;
-}
-double weightOf(const WeightedSize& s)
-{
-    return s.w;
-}
-double weightOf(double)
-{
-    return 1;
-}
-
 constexpr std::array<long double, 3> percents = {10, 50, 90};
 
-// The nearest-rank D10, D50 and D90 for the cumulative amounts amount(j) summed in order.
-template <typename Sample, typename Amount>
-std::array<double, 3> nearestRanks(const std::vector<Sample>& sorted, Amount amount)
-{
-    long double total = 0;
-    for (const Sample& s : sorted)
-        total += amount(s);
-    std::array<double, 3> d {};
-    std::size_t p = 0;
-    long double cumulative = 0;
-    for (const Sample& s : sorted) {
-        cumulative += amount(s);
-        while (p < percents.size() && 100 * cumulative >= percents[p] * total)
-            d[p++] = sizeOf(s);
-        if (p == percents.size())
-            break;
-    }
-    while (p < percents.size()) // only when rounding left the last sum short of the total
-        d[p++] = sizeOf(sorted.back());
-    return d;
-}
+using DValues = std::array<double, 3>; // D10, D50, D90
 
 std::optional<double> ratio(long double numerator, long double denominator)
 {
@@ -64,9 +24,9 @@ std::optional<double> ratio(long double numerator, long double denominator)
     return double(numerator / denominator);
 }
 
-std::optional<double> spanOf(double d10, double d50, double d90)
+std::optional<double> spanOf(const DValues& d)
 {
-    return ratio((long double)d90 - d10, d50);
+    return ratio((long double)d[2] - d[0], d[1]);
 }
 
 // The weighted power sums of the sizes, in the sample's own order.
@@ -74,22 +34,194 @@ struct PowerSums {
     long double w = 0, wx = 0, wx2 = 0, wx3 = 0, wx4 = 0;
 };
 
-// The D-values and means of `sorted`, the sample in ascending size.
-template <typename Sample>
+// The statistics from the power sums and the number-based D-values `q0`; the volume-based
+// D-values, from volumeRanks(), only when the sizes have a volume.
+template <typename VolumeRanks>
 void fillStatistics(
-    SizeDistribution& result, const std::vector<Sample>& sorted, const PowerSums& sums)
+    SizeDistribution& result, const PowerSums& sums, const DValues& q0, VolumeRanks volumeRanks)
 {
     const auto [sumW, sumWx, sumWx2, sumWx3, sumWx4] = sums;
-    const auto q0 = nearestRanks(sorted, [](const Sample& s) { return (long double)weightOf(s); });
-    result.number = {q0[0], q0[1], q0[2], ratio(sumWx, sumW), spanOf(q0[0], q0[1], q0[2])};
+    result.number = {q0[0], q0[1], q0[2], ratio(sumWx, sumW), spanOf(q0)};
     if (sumWx3 > 0) {
-        const auto q3 = nearestRanks(sorted, [](const Sample& s) {
-            const long double x = sizeOf(s);
-            return weightOf(s) * x * x * x;
-        });
-        result.volume = {q3[0], q3[1], q3[2], ratio(sumWx4, sumWx3), ratio(sumWx3, sumWx2),
-            spanOf(q3[0], q3[1], q3[2])};
+        const DValues q3 = volumeRanks();
+        result.volume
+            = {q3[0], q3[1], q3[2], ratio(sumWx4, sumWx3), ratio(sumWx3, sumWx2), spanOf(q3)};
     }
+}
+
+// With weights (the edge correction's).
+
+struct WeightedSize {
+    double x = 0;
+    double w = 1;
+};
+
+// The nearest-rank D10, D50 and D90 for the cumulative amounts amount(j) summed in order.
+template <typename Amount>
+DValues nearestRanks(const std::vector<WeightedSize>& sorted, Amount amount)
+{
+    long double total = 0;
+    for (const WeightedSize& s : sorted)
+        total += amount(s);
+    DValues d {};
+    std::size_t p = 0;
+    long double cumulative = 0;
+    for (const WeightedSize& s : sorted) {
+        cumulative += amount(s);
+        while (p < percents.size() && 100 * cumulative >= percents[p] * total)
+            d[p++] = s.x;
+        if (p == percents.size())
+            break;
+    }
+    while (p < percents.size()) // only when rounding left the last sum short of the total
+        d[p++] = sorted.back().x;
+    return d;
+}
+
+// Sorted with std::sort as they always were, so that equal sizes of different weights are
+// summed in the same order.
+void fillWeighted(SizeDistribution& result, std::span<const double> sizes,
+    std::span<const double> weights, const GeometricClassLayout& classes)
+{
+    result.geometricClasses = countGeometricClasses(sizes, weights, classes);
+    PowerSums sums;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const long double x = sizes[i], w = weights[i];
+        sums.w += w;
+        sums.wx += w * x;
+        sums.wx2 += w * x * x;
+        sums.wx3 += w * x * x * x;
+        sums.wx4 += w * x * x * x * x;
+    }
+    std::vector<WeightedSize> sorted(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        sorted[i] = {sizes[i], weights[i]};
+    std::sort(sorted.begin(), sorted.end(),
+        [](const WeightedSize& a, const WeightedSize& b) { return a.x < b.x; });
+    const DValues q0 = nearestRanks(sorted, [](const WeightedSize& s) { return (long double)s.w; });
+    fillStatistics(result, sums, q0, [&] {
+        return nearestRanks(sorted, [](const WeightedSize& s) {
+            const long double x = s.x;
+            return s.w * x * x * x;
+        });
+    });
+}
+
+// With every weight 1 (no edge correction), the common case.
+
+// nearestRanks with every amount 1, without the sums: the cumulative amount of the first i
+// sizes is i, exactly, so Dp is the i-th size for the smallest i with 100 i >= p n.
+DValues unitNearestRanks(const std::vector<SizeAtPosition>& sorted)
+{
+    DValues d {};
+    const std::uint64_t n = sorted.size();
+    for (std::size_t p = 0; p < percents.size(); ++p) {
+        const auto percent = std::uint64_t(percents[p]);
+        d[p] = sorted[(percent * n + 99) / 100 - 1].size;
+    }
+    return d;
+}
+
+// What one walk up the sorted sizes finds with every weight 1: each size's place among the
+// class edges (GeometricClassTally), by its position in the sample, and the running sums of
+// x^3 that the volume-based D-values search: the total, and the sum of the first
+// k * checkpointStride cubes for each k, so that each D-value re-sums one stride of cubes
+// only. Walking once keeps the long double additions' latency hiding the edge comparisons.
+struct SortedWalk {
+    static constexpr std::size_t checkpointStride = 64;
+    std::vector<std::uint32_t> places;
+    std::vector<long double> checkpoints;
+    long double totalVolume = 0;
+};
+
+long double cubeOf(double size)
+{
+    const long double x = size;
+    return x * x * x;
+}
+
+SortedWalk walkSorted(const std::vector<SizeAtPosition>& sorted, const std::vector<double>& edges)
+{
+    static_assert(maxGeometricClasses + 1 <= UINT32_MAX);
+    constexpr std::size_t stride = SortedWalk::checkpointStride;
+    SortedWalk walk;
+    walk.places.resize(sorted.size());
+    walk.checkpoints.resize((sorted.size() + stride - 1) / stride);
+    long double total = 0; // a local, kept in a register: memory would cost a slow round trip
+    std::size_t place = 0;
+    for (std::size_t k = 0; k < walk.checkpoints.size(); ++k) {
+        walk.checkpoints[k] = total;
+        const std::size_t end = std::min(sorted.size(), (k + 1) * stride);
+        for (std::size_t i = k * stride; i < end; ++i) {
+            const SizeAtPosition& s = sorted[i];
+            total += cubeOf(s.size);
+            while (place < edges.size() && !(s.size < edges[place]))
+                ++place;
+            walk.places[s.position] = std::uint32_t(place);
+        }
+    }
+    walk.totalVolume = total;
+    return walk;
+}
+
+// nearestRanks over the cubes of sizes sorted with every weight 1, from the walk's running
+// sums: the same sums, added in the same order, so the same D-values.
+DValues unitVolumeNearestRanks(const std::vector<SizeAtPosition>& sorted, const SortedWalk& walk)
+{
+    DValues d {};
+    for (std::size_t p = 0; p < percents.size(); ++p) {
+        const long double reach = percents[p] * walk.totalVolume;
+        const auto reached = [&](long double cumulative) { return 100 * cumulative >= reach; };
+        // The stride where the running sum first reaches `reach` begins at the checkpoint
+        // before the first that has.
+        const auto first = std::partition_point(walk.checkpoints.begin(), walk.checkpoints.end(),
+            [&](long double c) { return !reached(c); });
+        const auto checkpoint
+            = std::size_t(std::max<std::ptrdiff_t>(first - walk.checkpoints.begin(), 1) - 1);
+        long double cumulative = walk.checkpoints[checkpoint];
+        std::size_t i = checkpoint * SortedWalk::checkpointStride;
+        for (; i < sorted.size(); ++i) {
+            cumulative += cubeOf(sorted[i].size);
+            if (reached(cumulative))
+                break;
+        }
+        // Past the end only when rounding left the last sum short of the total.
+        d[p] = sorted[std::min(i, sorted.size() - 1)].size;
+    }
+    return d;
+}
+
+// Every weight 1 (no edge correction), the common case, in one sort: the sorted sizes give the
+// D-values and each size's class; then passes in the sample's order sum the powers and the
+// class volumes. Every long double sum is added in the order it always was (the power sums and
+// class volumes in the sample's, the D-values' in ascending size), so the results are the
+// same to the bit whatever the sort does with equal sizes.
+void fillUnweighted(
+    SizeDistribution& result, std::span<const double> sizes, const GeometricClassLayout& classes)
+{
+    const std::vector<SizeAtPosition> sorted = sortedSizes(sizes);
+    GeometricClassTally tally(geometricClassEdges(classes, sorted.back().size));
+    const SortedWalk walk = walkSorted(sorted, tally.edges());
+
+    // The same products as with a weight of 1 (1 * x * x * x is x * x * x, to the bit), in two
+    // loops so that each keeps its sums in the eight x87 registers.
+    PowerSums sums;
+    sums.w = (long double)sizes.size(); // the sum of as many ones, exactly
+    for (const double size : sizes) {
+        const long double x = size;
+        sums.wx += x;
+        sums.wx2 += x * x;
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const long double x = sizes[i], x3 = x * x * x;
+        sums.wx3 += x3;
+        sums.wx4 += x3 * x;
+        tally.add(walk.places[i], x3);
+    }
+    result.geometricClasses = tally.counts(sums.wx3);
+
+    fillStatistics(result, sums, unitNearestRanks(sorted),
+        [&] { return unitVolumeNearestRanks(sorted, walk); });
 }
 
 } // namespace
@@ -99,31 +231,12 @@ SizeDistribution sizeDistribution(std::span<const double> sizes, std::span<const
 {
     SizeDistribution result;
     result.count = std::int64_t(sizes.size());
-    result.geometricClasses = countGeometricClasses(sizes, weights, classes);
     if (sizes.empty())
-        return result;
-
-    PowerSums sums;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const long double x = sizes[i], w = weights.empty() ? 1.0 : weights[i];
-        sums.w += w;
-        sums.wx += w * x;
-        sums.wx2 += w * x * x;
-        sums.wx3 += w * x * x * x;
-        sums.wx4 += w * x * x * x * x;
-    }
-    if (weights.empty()) {
-        std::vector<double> sorted(sizes.begin(), sizes.end());
-        std::sort(sorted.begin(), sorted.end());
-        fillStatistics(result, sorted, sums);
-    } else {
-        std::vector<WeightedSize> sorted(sizes.size());
-        for (std::size_t i = 0; i < sizes.size(); ++i)
-            sorted[i] = {sizes[i], weights[i]};
-        std::sort(sorted.begin(), sorted.end(),
-            [](const WeightedSize& a, const WeightedSize& b) { return a.x < b.x; });
-        fillStatistics(result, sorted, sums);
-    }
+        result.geometricClasses = countGeometricClasses(sizes, weights, classes);
+    else if (weights.empty())
+        fillUnweighted(result, sizes, classes);
+    else
+        fillWeighted(result, sizes, weights, classes);
     return result;
 }
 
