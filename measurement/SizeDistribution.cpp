@@ -1,6 +1,6 @@
 #include "measurement/SizeDistribution.h"
 
-#include "measurement/SortedSizes.h"
+#include "measurement/AscendingOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -79,14 +79,14 @@ DValues nearestRanks(const std::vector<WeightedSize>& sorted, Amount amount)
 }
 
 // Sorted with std::sort as they always were, so that equal sizes of different weights are
-// summed in the same order.
+// summed in the same order. `weights` empty: every weight 1.
 void fillWeighted(SizeDistribution& result, std::span<const double> sizes,
     std::span<const double> weights, const GeometricClassLayout& classes)
 {
     result.geometricClasses = countGeometricClasses(sizes, weights, classes);
     PowerSums sums;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const long double x = sizes[i], w = weights[i];
+        const long double x = sizes[i], w = weights.empty() ? 1.0 : weights[i];
         sums.w += w;
         sums.wx += w * x;
         sums.wx2 += w * x * x;
@@ -95,7 +95,7 @@ void fillWeighted(SizeDistribution& result, std::span<const double> sizes,
     }
     std::vector<WeightedSize> sorted(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        sorted[i] = {sizes[i], weights[i]};
+        sorted[i] = {sizes[i], weights.empty() ? 1.0 : weights[i]};
     std::sort(sorted.begin(), sorted.end(),
         [](const WeightedSize& a, const WeightedSize& b) { return a.x < b.x; });
     const DValues q0 = nearestRanks(sorted, [](const WeightedSize& s) { return (long double)s.w; });
@@ -109,25 +109,34 @@ void fillWeighted(SizeDistribution& result, std::span<const double> sizes,
 
 // With every weight 1 (no edge correction), the common case.
 
+// The sizes in ascending order, read through their positions in the sample.
+struct AscendingSizes {
+    std::span<const double> sizes;
+    std::vector<std::uint32_t> order;
+
+    std::size_t size() const { return order.size(); }
+    double operator[](std::size_t i) const { return sizes[order[i]]; }
+};
+
 // nearestRanks with every amount 1, without the sums: the cumulative amount of the first i
 // sizes is i, exactly, so Dp is the i-th size for the smallest i with 100 i >= p n.
-DValues unitNearestRanks(const std::vector<SizeAtPosition>& sorted)
+DValues unitNearestRanks(const AscendingSizes& ascending)
 {
     DValues d {};
-    const std::uint64_t n = sorted.size();
+    const std::uint64_t n = ascending.size();
     for (std::size_t p = 0; p < percents.size(); ++p) {
         const auto percent = std::uint64_t(percents[p]);
-        d[p] = sorted[(percent * n + 99) / 100 - 1].size;
+        d[p] = ascending[(percent * n + 99) / 100 - 1];
     }
     return d;
 }
 
-// What one walk up the sorted sizes finds with every weight 1: each size's place among the
+// What one walk up the ascending sizes finds with every weight 1: each size's place among the
 // class edges (GeometricClassTally), by its position in the sample, and the running sums of
 // x^3 that the volume-based D-values search: the total, and the sum of the first
 // k * checkpointStride cubes for each k, so that each D-value re-sums one stride of cubes
-// only. Walking once keeps the long double additions' latency hiding the edge comparisons.
-struct SortedWalk {
+// only.
+struct AscendingWalk {
     static constexpr std::size_t checkpointStride = 64;
     std::vector<std::uint32_t> places;
     std::vector<long double> checkpoints;
@@ -140,33 +149,44 @@ long double cubeOf(double size)
     return x * x * x;
 }
 
-SortedWalk walkSorted(const std::vector<SizeAtPosition>& sorted, const std::vector<double>& edges)
+// The walk, and the sums of x and x^2 in the sample's order, which go along with it: each is a
+// chain of long double additions whose latency bounds its loop, and chains in one loop overlap.
+// The sums stay in the x87 registers, as long as the loop has no more than these.
+AscendingWalk walkAscending(
+    const AscendingSizes& ascending, const std::vector<double>& edges, PowerSums& sums)
 {
     static_assert(maxGeometricClasses + 1 <= UINT32_MAX);
-    constexpr std::size_t stride = SortedWalk::checkpointStride;
-    SortedWalk walk;
-    walk.places.resize(sorted.size());
-    walk.checkpoints.resize((sorted.size() + stride - 1) / stride);
-    long double total = 0; // a local, kept in a register: memory would cost a slow round trip
+    constexpr std::size_t stride = AscendingWalk::checkpointStride;
+    const std::size_t n = ascending.size();
+    AscendingWalk walk;
+    walk.places.resize(n);
+    walk.checkpoints.resize((n + stride - 1) / stride);
+    long double total = 0, sumX = 0, sumX2 = 0; // locals, in registers
     std::size_t place = 0;
     for (std::size_t k = 0; k < walk.checkpoints.size(); ++k) {
         walk.checkpoints[k] = total;
-        const std::size_t end = std::min(sorted.size(), (k + 1) * stride);
+        const std::size_t end = std::min(n, (k + 1) * stride);
         for (std::size_t i = k * stride; i < end; ++i) {
-            const SizeAtPosition& s = sorted[i];
-            total += cubeOf(s.size);
-            while (place < edges.size() && !(s.size < edges[place]))
+            const double size = ascending[i];
+            total += cubeOf(size);
+            while (place < edges.size() && !(size < edges[place]))
                 ++place;
-            walk.places[s.position] = std::uint32_t(place);
+            walk.places[ascending.order[i]] = std::uint32_t(place);
+
+            const long double x = ascending.sizes[i];
+            sumX += x;
+            sumX2 += x * x;
         }
     }
     walk.totalVolume = total;
+    sums.wx = sumX;
+    sums.wx2 = sumX2;
     return walk;
 }
 
-// nearestRanks over the cubes of sizes sorted with every weight 1, from the walk's running
-// sums: the same sums, added in the same order, so the same D-values.
-DValues unitVolumeNearestRanks(const std::vector<SizeAtPosition>& sorted, const SortedWalk& walk)
+// nearestRanks over the cubes of the ascending sizes with every weight 1, from the walk's
+// running sums: the same sums, added in the same order, so the same D-values.
+DValues unitVolumeNearestRanks(const AscendingSizes& ascending, const AscendingWalk& walk)
 {
     DValues d {};
     for (std::size_t p = 0; p < percents.size(); ++p) {
@@ -179,39 +199,33 @@ DValues unitVolumeNearestRanks(const std::vector<SizeAtPosition>& sorted, const 
         const auto checkpoint
             = std::size_t(std::max<std::ptrdiff_t>(first - walk.checkpoints.begin(), 1) - 1);
         long double cumulative = walk.checkpoints[checkpoint];
-        std::size_t i = checkpoint * SortedWalk::checkpointStride;
-        for (; i < sorted.size(); ++i) {
-            cumulative += cubeOf(sorted[i].size);
+        std::size_t i = checkpoint * AscendingWalk::checkpointStride;
+        for (; i < ascending.size(); ++i) {
+            cumulative += cubeOf(ascending[i]);
             if (reached(cumulative))
                 break;
         }
         // Past the end only when rounding left the last sum short of the total.
-        d[p] = sorted[std::min(i, sorted.size() - 1)].size;
+        d[p] = ascending[std::min(i, ascending.size() - 1)];
     }
     return d;
 }
 
-// Every weight 1 (no edge correction), the common case, in one sort: the sorted sizes give the
-// D-values and each size's class; then passes in the sample's order sum the powers and the
-// class volumes. Every long double sum is added in the order it always was (the power sums and
-// class volumes in the sample's, the D-values' in ascending size), so the results are the
+// Every weight 1 (no edge correction), the common case, in one sort: the ascending sizes give
+// the D-values and each size's class; then passes in the sample's order sum the powers and
+// the class volumes. Every long double sum is added in the order it always was (the power sums
+// and class volumes in the sample's, the D-values' in ascending size), so the results are the
 // same to the bit whatever the sort does with equal sizes.
 void fillUnweighted(
     SizeDistribution& result, std::span<const double> sizes, const GeometricClassLayout& classes)
 {
-    const std::vector<SizeAtPosition> sorted = sortedSizes(sizes);
-    GeometricClassTally tally(geometricClassEdges(classes, sorted.back().size));
-    const SortedWalk walk = walkSorted(sorted, tally.edges());
+    const AscendingSizes ascending {sizes, ascendingOrder(sizes)};
+    GeometricClassTally tally(geometricClassEdges(classes, ascending[sizes.size() - 1]));
 
-    // The same products as with a weight of 1 (1 * x * x * x is x * x * x, to the bit), in two
-    // loops so that each keeps its sums in the eight x87 registers.
+    // The same products as with a weight of 1 (1 * x * x * x is x * x * x, to the bit).
     PowerSums sums;
     sums.w = (long double)sizes.size(); // the sum of as many ones, exactly
-    for (const double size : sizes) {
-        const long double x = size;
-        sums.wx += x;
-        sums.wx2 += x * x;
-    }
+    const AscendingWalk walk = walkAscending(ascending, tally.edges(), sums);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const long double x = sizes[i], x3 = x * x * x;
         sums.wx3 += x3;
@@ -220,8 +234,8 @@ void fillUnweighted(
     }
     result.geometricClasses = tally.counts(sums.wx3);
 
-    fillStatistics(result, sums, unitNearestRanks(sorted),
-        [&] { return unitVolumeNearestRanks(sorted, walk); });
+    fillStatistics(result, sums, unitNearestRanks(ascending),
+        [&] { return unitVolumeNearestRanks(ascending, walk); });
 }
 
 } // namespace
@@ -233,7 +247,7 @@ SizeDistribution sizeDistribution(std::span<const double> sizes, std::span<const
     result.count = std::int64_t(sizes.size());
     if (sizes.empty())
         result.geometricClasses = countGeometricClasses(sizes, weights, classes);
-    else if (weights.empty())
+    else if (weights.empty() && sizes.size() <= maxOrderedSizes)
         fillUnweighted(result, sizes, classes);
     else
         fillWeighted(result, sizes, weights, classes);

@@ -1,9 +1,8 @@
-#include "measurement/SortedSizes.h"
+#include "measurement/AscendingOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,32 +49,28 @@ struct SortCase {
     friend void PrintTo(const SortCase& row, std::ostream* os) { *os << row.name; }
 };
 
-class SortedSizesTest : public ::testing::TestWithParam<SortCase> { };
+class AscendingOrderTest : public ::testing::TestWithParam<SortCase> { };
 
-TEST_P(SortedSizesTest, AscendWithTheirPositions)
+TEST_P(AscendingOrderTest, IsAPermutationThatSortsTheSizes)
 {
     const Sizes& sizes = GetParam().sizes;
-    const std::vector<SizeAtPosition> sorted = sortedSizes(sizes);
-    ASSERT_EQ(sorted.size(), sizes.size());
+    const std::vector<std::uint32_t> order = ascendingOrder(sizes);
+    ASSERT_EQ(order.size(), sizes.size());
     Sizes expected = sizes;
     std::sort(expected.begin(), expected.end());
     std::vector<bool> seen(sizes.size(), false);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        EXPECT_EQ(sorted[i].size, expected[i]) << "at " << i;
-        ASSERT_LT(sorted[i].position, sizes.size()) << "at " << i;
-        EXPECT_FALSE(seen[sorted[i].position]) << "position " << sorted[i].position << " twice";
-        seen[sorted[i].position] = true;
-        // The very double of the sample, its sign included.
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(sorted[i].size),
-            std::bit_cast<std::uint64_t>(sizes[sorted[i].position]))
-            << "at " << i;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ASSERT_LT(order[i], sizes.size()) << "at " << i;
+        EXPECT_FALSE(seen[order[i]]) << "position " << order[i] << " twice";
+        seen[order[i]] = true;
+        EXPECT_EQ(sizes[order[i]], expected[i]) << "at " << i;
     }
 }
 
 constexpr double largest = std::numeric_limits<double>::max();
 constexpr double smallest = std::numeric_limits<double>::denorm_min();
 
-INSTANTIATE_TEST_SUITE_P(Cases, SortedSizesTest,
+INSTANTIATE_TEST_SUITE_P(Cases, AscendingOrderTest,
     ::testing::Values(SortCase {"Empty", {}}, SortCase {"One", {2.5}},
         SortCase {"Descending", {5, 4, 3, 2, 1}}, SortCase {"AllEqual", Sizes(100, 3.25)},
         SortCase {"SignedZeros", {0.0, -0.0, 1, -0.0, 0.0, 0.5}},
