@@ -72,7 +72,12 @@ constexpr double smallest = std::numeric_limits<double>::denorm_min();
 
 INSTANTIATE_TEST_SUITE_P(Cases, AscendingOrderTest,
     ::testing::Values(SortCase {"Empty", {}}, SortCase {"One", {2.5}},
-        SortCase {"Descending", {5, 4, 3, 2, 1}}, SortCase {"AllEqual", Sizes(100, 3.25)},
+        SortCase {"Descending", {5, 4, 3, 2, 1}},
+        // The range of the keys is taken over the even and the odd sizes apart.
+        SortCase {"LargestLastOfAnEvenCount", {1, 2, 3, 9}},
+        SortCase {"SmallestLastOfAnEvenCount", {5, 6, 7, 0.5}},
+        SortCase {"LargestLastOfAnOddCount", {2, 1, 3, 4, 9}},
+        SortCase {"AllEqual", Sizes(100, 3.25)},
         SortCase {"SignedZeros", {0.0, -0.0, 1, -0.0, 0.0, 0.5}},
         SortCase {"Negatives", {-1, 2, -3.5, 0, -1e-300, 7, -largest}},
         SortCase {"Extremes", {largest, smallest, 0, 1, smallest, largest}},
