@@ -79,7 +79,8 @@ DValues nearestRanks(const std::vector<WeightedSize>& sorted, Amount amount)
 }
 
 // Sorted with std::sort as they always were, so that equal sizes of different weights are
-// summed in the same order. `weights` empty: every weight 1.
+// summed in the same order. `weights` empty: every weight 1 (a sample too large for
+// ascendingOrder).
 void fillWeighted(SizeDistribution& result, std::span<const double> sizes,
     std::span<const double> weights, const GeometricClassLayout& classes)
 {
