@@ -43,16 +43,14 @@ template <typename Key> KeyRange keyRange(std::span<const double> sizes, Key key
     return {std::min(even.lowest, odd.lowest), std::max(even.highest, odd.highest)};
 }
 
-// Buckets of more sizes than this are sorted on their own before the insertion sort (most hold
-// many equal sizes, which the insertion sort leaves in place, but a crowded one would cost it
-// the square of its size).
-constexpr std::uint32_t crowdedBucket = 16;
-
 // The insertion sort of positions already in their buckets: each moves within its bucket
-// only, so the work is the disorder within the buckets, and one already in place costs one
-// comparison.
-template <typename Less> void insertionSort(std::vector<std::uint32_t>& order, Less less)
+// only, so the work is the disorder within the buckets (none for equal sizes), and one already
+// in place costs one comparison. Gives up, returning false, beyond movesPerSize moves a size on
+// the whole: a bucket crowded with different sizes would cost it the square of its size.
+constexpr std::size_t movesPerSize = 8;
+template <typename Less> bool insertionSort(std::vector<std::uint32_t>& order, Less less)
 {
+    std::size_t movesLeft = movesPerSize * order.size();
     for (std::size_t next = 1; next < order.size(); ++next) {
         const std::uint32_t moving = order[next];
         if (!less(moving, order[next - 1]))
@@ -61,7 +59,12 @@ template <typename Less> void insertionSort(std::vector<std::uint32_t>& order, L
         for (; hole > 0 && less(moving, order[hole - 1]); --hole)
             order[hole] = order[hole - 1];
         order[hole] = moving;
+        const std::size_t moves = next - hole;
+        if (moves > movesLeft)
+            return false;
+        movesLeft -= moves;
     }
+    return true;
 }
 
 // The bucket sort of non-empty `sizes` by `key`, whose keys lie in `range`.
@@ -80,25 +83,16 @@ std::vector<std::uint32_t> orderByKeys(std::span<const double> sizes, Key key, K
     std::vector<std::uint32_t> bucketEnd(bucketCount, 0);
     for (const double x : sizes)
         ++bucketEnd[bucketOf(x)];
-    std::vector<std::size_t> crowded;
     std::uint32_t start = 0;
-    for (std::size_t b = 0; b < bucketCount; ++b) {
-        if (bucketEnd[b] > crowdedBucket)
-            crowded.push_back(b);
-        start += std::exchange(bucketEnd[b], start);
-    }
+    for (std::uint32_t& end : bucketEnd)
+        start += std::exchange(end, start);
     std::vector<std::uint32_t> order(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i)
         order[bucketEnd[bucketOf(sizes[i])]++] = std::uint32_t(i);
 
     const auto less = [&](std::uint32_t a, std::uint32_t b) { return sizes[a] < sizes[b]; };
-    for (const std::size_t b : crowded) {
-        const auto begin = order.begin() + (b == 0 ? 0 : bucketEnd[b - 1]);
-        const auto end = order.begin() + bucketEnd[b];
-        if (!std::is_sorted(begin, end, less))
-            std::sort(begin, end, less);
-    }
-    insertionSort(order, less);
+    if (!insertionSort(order, less))
+        std::sort(order.begin(), order.end(), less);
     return order;
 }
 

@@ -19,9 +19,9 @@ inline constexpr std::size_t maxOrderedSizes = std::numeric_limits<std::uint32_t
 // they are when no size has its sign bit set, the common case), and in which a bucket is a
 // narrow band of the sizes' logarithms, where particle sizes spread out (a size distribution
 // is near log-normal). Each bucket then holds a size or two, or many equal ones, which one
-// insertion sort over all of them puts in order; the rare crowded bucket of different sizes is
-// left to std::sort first. Positions (4 bytes, not the 8 of a size) keep the buffers small
-// enough to stay in the caches.
+// insertion sort over all of them puts in order; should buckets crowded with different sizes
+// make that too long, std::sort finishes the order. Positions (4 bytes, not the 8 of a size)
+// keep the buffers small enough to stay in the caches.
 std::vector<std::uint32_t> ascendingOrder(std::span<const double> sizes);
 
 } // namespace qel
