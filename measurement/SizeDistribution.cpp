@@ -213,10 +213,10 @@ DValues unitVolumeNearestRanks(const AscendingSizes& ascending, const AscendingW
 }
 
 // Every weight 1 (no edge correction), the common case, in one sort: the ascending sizes give
-// the D-values and each size's class; then passes in the sample's order sum the powers and
-// the class volumes. Every long double sum is added in the order it always was (the power sums
-// and class volumes in the sample's, the D-values' in ascending size), so the results are the
-// same to the bit whatever the sort does with equal sizes.
+// the D-values and each size's class; the walk up them and one pass in the sample's order sum
+// the powers and the class volumes. Every long double sum is added in the order it always was (the
+// power sums and class volumes in the sample's, the D-values' in ascending size), so the results
+// are the same to the bit whatever the sort does with equal sizes.
 void fillUnweighted(
     SizeDistribution& result, std::span<const double> sizes, const GeometricClassLayout& classes)
 {
@@ -227,12 +227,15 @@ void fillUnweighted(
     PowerSums sums;
     sums.w = (long double)sizes.size(); // the sum of as many ones, exactly
     const AscendingWalk walk = walkAscending(ascending, tally.edges(), sums);
+    long double sumX3 = 0, sumX4 = 0; // locals, in registers
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const long double x = sizes[i], x3 = x * x * x;
-        sums.wx3 += x3;
-        sums.wx4 += x3 * x;
+        sumX3 += x3;
+        sumX4 += x3 * x;
         tally.add(walk.places[i], x3);
     }
+    sums.wx3 = sumX3;
+    sums.wx4 = sumX4;
     result.geometricClasses = tally.counts(sums.wx3);
 
     fillStatistics(result, sums, unitNearestRanks(ascending),
