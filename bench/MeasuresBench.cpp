@@ -1,6 +1,7 @@
 // The per-particle measures against the detection they follow: the blob analyser's Execute on
 // one thread alone, and Execute followed by every kept particle's measures and the size
-// distribution, on images made here from fixed seeds. Ends with one ratio line per image.
+// distribution, on images made here from fixed seeds; then the measures alone and the
+// distribution alone. Ends with one ratio line per image.
 
 #include "BenchImages.h"
 
@@ -90,6 +91,20 @@ void measuresOnly(benchmark::State& state, BenchImage* image)
     state.counters["particles"] = count;
 }
 
+// The size distribution alone, over the measures of one Execute: what the distribution adds to
+// the measuring, too small to see in the difference of the lines above.
+void distributionOnly(benchmark::State& state, BenchImage* image)
+{
+    std::int32_t count = 0;
+    image->analyser.Execute(image->binary, count);
+    measureAll(image);
+    for (auto _ : state) {
+        const SizeDistribution distribution = particleSizeDistribution(image->measures, {});
+        benchmark::DoNotOptimize(distribution.number.d50);
+    }
+    state.counters["particles"] = count;
+}
+
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     RecordingReporter()
@@ -134,6 +149,12 @@ int main(int argc, char** argv)
     for (const auto& image : images)
         benchmark::RegisterBenchmark(("measures/" + image->name).c_str(), measuresOnly, image.get())
             ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3)
+            ->UseRealTime();
+    for (const auto& image : images)
+        benchmark::RegisterBenchmark(
+            ("distribution/" + image->name).c_str(), distributionOnly, image.get())
+            ->Unit(benchmark::kMicrosecond)
             ->MinTime(0.3)
             ->UseRealTime();
     RecordingReporter reporter;

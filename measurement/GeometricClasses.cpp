@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace qel {
 
@@ -30,19 +31,6 @@ double edge(const GeometricClassLayout& layout, std::size_t k)
     if (error == std::errc())
         std::from_chars(text.data(), end, rounded);
     return rounded;
-}
-
-// Edges 0 .. m: up to the first edge at or above `upper`, or above `largest`.
-std::vector<double> edgesOf(const GeometricClassLayout& layout, std::optional<double> largest)
-{
-    std::vector<double> edges;
-    if (!layout.upper && !(largest && *largest >= layout.lower))
-        return edges;
-    edges.push_back(edge(layout, 0));
-    const auto reached = [&](double e) { return layout.upper ? e >= *layout.upper : e > *largest; };
-    while (!reached(edges.back()) && edges.size() <= maxGeometricClasses)
-        edges.push_back(edge(layout, edges.size()));
-    return edges;
 }
 
 } // namespace
@@ -79,7 +67,7 @@ ParsedGeometricClasses parseGeometricClasses(std::string_view text)
         return parsed;
 
     const GeometricClassLayout layout {*ratio, *lower, *upper};
-    if (edgesOf(layout, std::nullopt).back() < *upper) {
+    if (geometricClassEdges(layout, std::nullopt).back() < *upper) {
         parsed.error = "RATIO, LOWER and UPPER make more than "
             + std::to_string(maxGeometricClasses) + " classes";
         return parsed;
@@ -88,41 +76,64 @@ ParsedGeometricClasses parseGeometricClasses(std::string_view text)
     return parsed;
 }
 
+std::vector<double> geometricClassEdges(
+    const GeometricClassLayout& layout, std::optional<double> largest)
+{
+    std::vector<double> edges;
+    if (!layout.upper && !(largest && *largest >= layout.lower))
+        return edges;
+    edges.push_back(edge(layout, 0));
+    const auto reached = [&](double e) { return layout.upper ? e >= *layout.upper : e > *largest; };
+    while (!reached(edges.back()) && edges.size() <= maxGeometricClasses)
+        edges.push_back(edge(layout, edges.size()));
+    return edges;
+}
+
+GeometricClassTally::GeometricClassTally(std::vector<double> edges)
+    : m_edges(std::move(edges))
+    , m_count(m_edges.size() + 1, 0)
+    , m_volume(m_edges.size() + 1, 0)
+{
+}
+
+std::size_t GeometricClassTally::placeOf(double size) const
+{
+    return std::size_t(std::upper_bound(m_edges.begin(), m_edges.end(), size) - m_edges.begin());
+}
+
+GeometricClassCounts GeometricClassTally::counts(long double totalVolume) const
+{
+    GeometricClassCounts counts;
+    counts.belowFirstEdge = m_count.front();
+    counts.aboveLastEdge = m_edges.empty() ? 0 : m_count.back();
+    const std::size_t classCount = m_edges.empty() ? 0 : m_edges.size() - 1;
+    counts.classes.resize(classCount);
+    for (std::size_t k = 0; k < classCount; ++k) {
+        GeometricClass& c = counts.classes[k];
+        c.lower = m_edges[k];
+        c.upper = m_edges[k + 1];
+        c.count = m_count[k + 1];
+        if (totalVolume > 0)
+            c.volumeShare = double(m_volume[k + 1] / totalVolume);
+    }
+    return counts;
+}
+
 GeometricClassCounts countGeometricClasses(std::span<const double> sizes,
     std::span<const double> weights, const GeometricClassLayout& layout)
 {
     std::optional<double> largest;
     if (!sizes.empty())
         largest = *std::max_element(sizes.begin(), sizes.end());
-    const std::vector<double> edges = edgesOf(layout, largest);
-
-    GeometricClassCounts counts;
-    const std::size_t classCount = edges.empty() ? 0 : edges.size() - 1;
-    std::vector<long double> volume(classCount, 0);
-    counts.classes.resize(classCount);
+    GeometricClassTally tally(geometricClassEdges(layout, largest));
     long double totalVolume = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const long double x = sizes[i];
         const long double v = x * x * x * (weights.empty() ? 1.0L : weights[i]);
         totalVolume += v;
-        const auto above = std::upper_bound(edges.begin(), edges.end(), sizes[i]);
-        if (above == edges.begin()) {
-            ++counts.belowFirstEdge;
-        } else if (above == edges.end()) {
-            ++counts.aboveLastEdge;
-        } else {
-            const auto k = std::size_t(above - edges.begin()) - 1;
-            ++counts.classes[k].count;
-            volume[k] += v;
-        }
+        tally.add(tally.placeOf(sizes[i]), v);
     }
-    for (std::size_t k = 0; k < classCount; ++k) {
-        counts.classes[k].lower = edges[k];
-        counts.classes[k].upper = edges[k + 1];
-        if (totalVolume > 0)
-            counts.classes[k].volumeShare = double(volume[k] / totalVolume);
-    }
-    return counts;
+    return tally.counts(totalVolume);
 }
 
 } // namespace qel

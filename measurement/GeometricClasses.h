@@ -54,4 +54,40 @@ struct GeometricClassCounts {
 GeometricClassCounts countGeometricClasses(std::span<const double> sizes,
     std::span<const double> weights, const GeometricClassLayout& layout);
 
+// The edges of the classes of `layout`, edge 0 to edge m for the m classes: with `upper`, up
+// to the first edge at or above it (`largest` unused); without, up to the first edge above
+// `largest`, the largest size, and none when there is no size or the largest is below
+// `lower`. No more than maxGeometricClasses + 1 edges.
+std::vector<double> geometricClassEdges(
+    const GeometricClassLayout& layout, std::optional<double> largest);
+
+// Counts sizes into the classes between `edges` one at a time, for callers that find the
+// sizes' places themselves (from sorted sizes, say). A size's place is the number of edges at
+// or below it, as std::upper_bound finds it: 0 below the first edge, edges.size() at or above
+// the last, else in class place - 1. The volumes are summed in long double in the order they
+// come.
+class GeometricClassTally {
+public:
+    explicit GeometricClassTally(std::vector<double> edges);
+
+    const std::vector<double>& edges() const { return m_edges; }
+    std::size_t placeOf(double size) const;
+
+    void add(std::size_t place, long double volume)
+    {
+        ++m_count[place];
+        m_volume[place] += volume;
+    }
+
+    // The counts so far, each class's volume share taken of `totalVolume`, the volume of all
+    // the sizes, those outside the classes included.
+    GeometricClassCounts counts(long double totalVolume) const;
+
+private:
+    std::vector<double> m_edges;
+    // Per place: below the first edge, the classes, at or above the last edge.
+    std::vector<std::int64_t> m_count;
+    std::vector<long double> m_volume;
+};
+
 } // namespace qel
