@@ -1,6 +1,11 @@
 #include "measurement/FeretDiameters.h"
 
+#include "imaging/core/detection/BinarizeRow.h"
+#include "measurement/SmallHullPairs.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace qel {
@@ -50,7 +55,72 @@ struct LongestPair {
     }
 };
 
+// The narrowest width so far: the width across edge i is area / |edge| (area: twice that of
+// the triangle on the edge with the farthest vertex); the smallest is found by comparing
+// area^2 * |other edge|^2 both ways, without a division per edge. Edges are considered in
+// order around the hull and a later one wins only when strictly narrower.
+struct NarrowestWidth {
+    double area = 0;
+    double squaredEdge = 0; // 0: none yet
+
+    void consider(std::int64_t edgeArea, std::int64_t ex, std::int64_t ey)
+    {
+        const double a = double(edgeArea);
+        const double edge = double(ex * ex + ey * ey);
+        if (squaredEdge == 0 || a * a * squaredEdge < area * area * edge) {
+            area = a;
+            squaredEdge = edge;
+        }
+    }
+};
+
+FeretDiameters diametersOf(const LongestPair& longest, const NarrowestWidth& narrowest)
+{
+    FeretDiameters result;
+    result.maximum = std::sqrt(double(longest.squaredLength));
+    result.minimum = narrowest.area / std::sqrt(narrowest.squaredEdge);
+    result.angle = longest.direction.degrees();
+    return result;
+}
+
+// Beyond these the calipers are faster (measures_bench, hulls of random shapes).
+constexpr std::size_t largestAvx512PairedHull = 64;
+constexpr std::size_t largestAvx2PairedHull = 40;
+
 } // namespace
+
+FeretSearch fastestFeretSearch()
+{
+    if (cpuHasAvx512())
+        return FeretSearch::Avx512Pairs;
+    return cpuHasAvx2() ? FeretSearch::Avx2Pairs : FeretSearch::Calipers;
+}
+
+bool cpuRuns(FeretSearch search)
+{
+    switch (search) {
+    case FeretSearch::Avx512Pairs:
+        return cpuHasAvx512();
+    case FeretSearch::Avx2Pairs:
+        return cpuHasAvx2();
+    case FeretSearch::Calipers:
+        break;
+    }
+    return true;
+}
+
+std::size_t largestPairedHull(FeretSearch search)
+{
+    switch (search) {
+    case FeretSearch::Avx512Pairs:
+        return largestAvx512PairedHull;
+    case FeretSearch::Avx2Pairs:
+        return largestAvx2PairedHull;
+    case FeretSearch::Calipers:
+        break;
+    }
+    return 0;
+}
 
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 {
@@ -78,15 +148,15 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
     for (std::size_t k = chains.m_leftCount; k-- > 1;)
         h[n++] = chains.m_left[k];
     h[n] = h[0]; // at least 4 corners (a pixel square), and the first again after them
+    FeretDiameters diameters;
+    if (comparePairs(h, n, diameters))
+        return diameters;
 
     // Rotating calipers: for each hull edge, the vertex farthest from its line; where an
     // opposite edge is parallel, both of its ends are antipodal to both ends of the edge.
     const auto after = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
     LongestPair longest;
-    // The width across edge i is cross / |edge|: the smallest is found by comparing
-    // cross^2 * |other edge|^2 both ways, without a division per edge.
-    double narrowestArea = 0;
-    double narrowestEdge = 0; // squared length; 0: none yet
+    NarrowestWidth narrowest;
     std::size_t far = 1;
     for (std::size_t i = 0; i < n; ++i) {
         // Twice the area of the triangle (h[i], h[i + 1], p) is reach(p) - reach(h[i]): the
@@ -112,20 +182,52 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
             longest.consider(h[i], h[afterFar]);
             longest.consider(h[i + 1], h[afterFar]);
         }
-        const double area = double(farReach - reach(h[i]));
-        const double edge = double(ex * ex + ey * ey);
-        if (narrowestEdge == 0
-            || area * area * narrowestEdge < narrowestArea * narrowestArea * edge) {
-            narrowestArea = area;
-            narrowestEdge = edge;
-        }
+        narrowest.consider(farReach - reach(h[i]), ex, ey);
     }
+    return diametersOf(longest, narrowest);
+}
 
-    FeretDiameters result;
-    result.maximum = std::sqrt(double(longest.squaredLength));
-    result.minimum = narrowestArea / std::sqrt(narrowestEdge);
-    result.angle = longest.direction.degrees();
-    return result;
+bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiameters& diameters)
+{
+    if (n > largestPairedHull(m_search))
+        return false;
+    const std::size_t capacity = smallHullCapacity(n);
+    if (m_packed.size() < capacity) {
+        m_packed.resize(capacity);
+        m_farthestSquared.resize(capacity);
+        m_edgeReach.resize(capacity);
+    }
+    // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
+    bool fits = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t x = h[k].x - h[0].x;
+        const std::int64_t y = h[k].y - h[0].y;
+        fits &= std::max(std::abs(x), std::abs(y)) <= smallHullCoordinateLimit;
+        m_packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
+    }
+    if (!fits)
+        return false;
+    std::fill(m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(capacity),
+        m_packed[0]);
+    if (m_search == FeretSearch::Avx512Pairs)
+        smallHullPairsAvx512(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data());
+    else
+        smallHullPairsAvx2(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data());
+
+    // Every pair of the largest length is found again from its first corner, for the angle.
+    const std::int32_t longestSquared = *std::max_element(
+        m_farthestSquared.begin(), m_farthestSquared.begin() + std::ptrdiff_t(n));
+    LongestPair longest;
+    for (std::size_t i = 0; i < n; ++i)
+        if (m_farthestSquared[i] == longestSquared)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (squaredDistance(h[i], h[j]) == longestSquared)
+                    longest.consider(h[i], h[j]);
+    NarrowestWidth narrowest;
+    for (std::size_t i = 0; i < n; ++i)
+        narrowest.consider(m_edgeReach[i], h[i + 1].x - h[i].x, h[i + 1].y - h[i].y);
+    diameters = diametersOf(longest, narrowest);
+    return true;
 }
 
 } // namespace qel

@@ -3,6 +3,7 @@
 #include "measurement/ParticleRun.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -105,6 +106,20 @@ private:
     std::int64_t m_previousRight = 0;
 };
 
+// How FeretCalipers searches the hull for the longest pair and the narrowest width. Every way
+// gives the same doubles; they differ in speed only. The pairs ways compare every vertex pair
+// of hulls up to largestPairedHull vertices in SIMD lanes (see SmallHullPairs.h) and use the
+// calipers for larger ones; Calipers is the portable way, for every hull.
+enum class FeretSearch { Calipers, Avx2Pairs, Avx512Pairs };
+
+// The fastest way this CPU runs.
+FeretSearch fastestFeretSearch();
+// Whether this CPU runs `search`.
+bool cpuRuns(FeretSearch search);
+// The most hull vertices `search` compares pair by pair (0: none); the calipers take over
+// above, where they are faster.
+std::size_t largestPairedHull(FeretSearch search);
+
 // Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
 // vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
 // built from two points per corner row (HullChains: O(rows)); the rotating calipers then walk
@@ -114,6 +129,12 @@ private:
 // buffers from one particle to the next; not thread-safe (one per thread).
 class FeretCalipers {
 public:
+    // `search`: one that cpuRuns.
+    explicit FeretCalipers(FeretSearch search = fastestFeretSearch())
+        : m_search(search)
+    {
+    }
+
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
     FeretDiameters measure(std::span<const ParticleRun> runs);
 
@@ -126,11 +147,20 @@ public:
     FeretDiameters finishRows(HullChains& chains);
 
 private:
+    // The diameters of the closed hull h[0 .. n], h[n] == h[0], by comparing every pair; false
+    // when it has too many vertices or too wide coordinates for m_search.
+    bool comparePairs(const HullCorner* h, std::size_t n, FeretDiameters& diameters);
+
+    FeretSearch m_search;
     // Room for the right side of the hull, top to bottom, and then the left side bottom to
     // top: the hull, convex, every turn the same way, no three in a line; one more for its
     // first corner again, so that the calipers' edges need no wrap-around.
     std::vector<HullCorner> m_right;
     std::vector<HullCorner> m_left; // room for the left side
+    // comparePairs' packed corners and results, sized for largestPairedHull.
+    std::vector<std::uint32_t> m_packed;
+    std::vector<std::int32_t> m_farthestSquared;
+    std::vector<std::int32_t> m_edgeReach;
 };
 
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)

@@ -51,6 +51,12 @@ struct ParticleMeasureOptions {
 // the buffers grow; not thread-safe (one per thread).
 class ParticleMeasurer {
 public:
+    // `search`: how the Feret diameters are searched for; one that cpuRuns.
+    explicit ParticleMeasurer(FeretSearch search = fastestFeretSearch())
+        : m_calipers(search)
+    {
+    }
+
     // `runs`: the runs of one particle, at least one, disjoint, in any order (they are put in
     // raster order when they are not).
     ParticleMeasures measure(

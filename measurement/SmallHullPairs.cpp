@@ -1,0 +1,72 @@
+#include "measurement/SmallHullPairs.h"
+
+#include <limits>
+
+#include <immintrin.h>
+
+namespace qel {
+
+// Each lane group holds vertices i .. i + lanes - 1 and their edges; the loop over j
+// broadcasts one vertex at a time. With packed (x, y) words, pmaddwd gives both dx^2 + dy^2
+// of a difference and -ey * x + ex * y (the edge's reach of a vertex) in one instruction.
+
+// The full-width forms with a zero mask of none: GCC 12 warns (maybe-uninitialized) on the
+// unmasked max and rotate, whose headers pass an undefined source.
+constexpr __mmask16 allLanes = 0xFFFF;
+
+__attribute__((target("avx512f,avx512bw"))) void smallHullPairsAvx512(const std::uint32_t* corners,
+    std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __m512i own = _mm512_loadu_si512(corners + i);
+        const __m512i edge = _mm512_sub_epi16(_mm512_loadu_si512(corners + i + 1), own);
+        // (ex, ey) -> (-ey, ex): swap the halves, then negate the low one.
+        const __m512i swapped = _mm512_maskz_rol_epi32(allLanes, edge, 16);
+        const __m512i normal = _mm512_mask_sub_epi16(swapped, 0x55555555, zero, swapped);
+        __m512i farthest = zero;
+        __m512i reach = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
+        for (std::size_t j = 0; j < count; ++j) {
+            const __m512i other = _mm512_set1_epi32(std::int32_t(corners[j]));
+            const __m512i d = _mm512_sub_epi16(other, own);
+            farthest = _mm512_maskz_max_epi32(allLanes, farthest, _mm512_madd_epi16(d, d));
+            reach = _mm512_maskz_max_epi32(allLanes, reach, _mm512_madd_epi16(other, normal));
+        }
+        _mm512_storeu_si512(farthestSquared + i, farthest);
+        _mm512_storeu_si512(edgeReach + i, _mm512_sub_epi32(reach, _mm512_madd_epi16(own, normal)));
+    }
+}
+
+__attribute__((target("avx2"))) void smallHullPairsAvx2(const std::uint32_t* corners,
+    std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach)
+{
+    // psignw by -1 in the low half and +1 in the high half of each word pair.
+    const __m256i negateLow = _mm256_set1_epi32(0x0001FFFF);
+    for (std::size_t i = 0; i < count; i += 8) {
+        const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + i + 1));
+        const __m256i edge = _mm256_sub_epi16(next, own);
+        const __m256i swapped
+            = _mm256_or_si256(_mm256_slli_epi32(edge, 16), _mm256_srli_epi32(edge, 16));
+        const __m256i normal = _mm256_sign_epi16(swapped, negateLow);
+        __m256i farthest = _mm256_setzero_si256();
+        __m256i reach = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
+        for (std::size_t j = 0; j < count; ++j) {
+            const __m256i other = _mm256_set1_epi32(std::int32_t(corners[j]));
+            const __m256i d = _mm256_sub_epi16(other, own);
+            farthest = _mm256_max_epi32(farthest, _mm256_madd_epi16(d, d));
+            reach = _mm256_max_epi32(reach, _mm256_madd_epi16(other, normal));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(farthestSquared + i), farthest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(edgeReach + i),
+            _mm256_sub_epi32(reach, _mm256_madd_epi16(own, normal)));
+    }
+}
+
+bool cpuHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+} // namespace qel
