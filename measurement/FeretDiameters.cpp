@@ -83,6 +83,48 @@ FeretDiameters diametersOf(const LongestPair& longest, const NarrowestWidth& nar
     return result;
 }
 
+// Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
+// o -> a.
+std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Keeps the hull vertices of one side among c[1 .. count], one corner per corner row from the
+// top, and returns how many there are, now in c[1 ..]. `Turn`: +1 for the right side, whose
+// vertices turn with cross > 0, -1 for the left one. Slot 0 is free for a sentinel.
+//
+// Most corner rows of a compact particle are not hull vertices, and Andrew's monotone chain
+// alone pops them one by one on branches that hardly predict. A corner that does not turn
+// strictly with its two neighbours is not a vertex, so a first branch-free pass drops those;
+// the chain then sees few corners that it still has to pop. Both give the chain's result.
+template <int Turn> std::size_t keepHullSide(HullCorner* c, std::size_t count)
+{
+    if (count <= 2)
+        return count;
+    std::size_t kept = 1; // the first (top) and last (bottom) corners are extreme
+    HullCorner previous = c[1];
+    for (std::size_t k = 2; k < count; ++k) {
+        const HullCorner corner = c[k];
+        const bool turns = Turn * cross(previous, corner, c[k + 1]) > 0;
+        c[kept + 1] = corner;
+        kept += turns;
+        previous = corner;
+    }
+    c[++kept] = c[count];
+    // The sentinel, one pixel outside the first corner in its row: every later corner lies
+    // below that row, so the first corner is never popped and the walk needs no size check.
+    c[0] = {c[1].x - Turn, c[1].y};
+    std::size_t top = 2; // c[0 .. top - 1] is the chain so far
+    for (std::size_t k = 2; k <= kept; ++k) {
+        const HullCorner corner = c[k];
+        while (Turn * cross(c[top - 2], c[top - 1], corner) <= 0)
+            --top;
+        c[top++] = corner;
+    }
+    return top - 1;
+}
+
 // Beyond these the calipers are faster (measures_bench, hulls of random shapes).
 constexpr std::size_t largestAvx512PairedHull = 64;
 constexpr std::size_t largestAvx2PairedHull = 40;
@@ -141,11 +183,14 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 FeretDiameters FeretCalipers::finishRows(HullChains& chains)
 {
     chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
+    const std::size_t rows = chains.m_cornerRowCount;
+    const std::size_t rightCount = keepHullSide<+1>(chains.m_right, rows);
+    const std::size_t leftCount = keepHullSide<-1>(chains.m_left, rows);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
     HullCorner* const h = chains.m_right + 1; // past the sentinel
-    std::size_t n = chains.m_rightCount - 1;
-    for (std::size_t k = chains.m_leftCount; k-- > 1;)
+    std::size_t n = rightCount;
+    for (std::size_t k = leftCount; k > 0; --k)
         h[n++] = chains.m_left[k];
     h[n] = h[0]; // at least 4 corners (a pixel square), and the first again after them
     FeretDiameters diameters;

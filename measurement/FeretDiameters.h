@@ -33,10 +33,10 @@ struct HullCorner {
 // The two sides of a particle's convex hull, fed one pixel row at a time from the top.
 // Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners can
 // be hull vertices: those right of every run make the right side of the hull, those left of
-// every run the left side. Each side is one pass of Andrew's monotone chain down the corner
-// rows, which come sorted: a stack walk, the inner loop of the measures. A value kept in the
-// caller's frame, so that its counts stay in registers while it works on FeretCalipers'
-// buffers.
+// every run the left side. The rows only record those corners; FeretCalipers::finishRows then
+// keeps each side's hull vertices (Andrew's monotone chain down the corner rows, which come
+// sorted). A value kept in the caller's frame, so that its counts stay in registers while it
+// works on FeretCalipers' buffers.
 class HullChains {
 public:
     HullChains(HullCorner* right, HullCorner* left)
@@ -48,15 +48,14 @@ public:
     // last run.
     void addRow(std::int64_t y, std::int64_t left, std::int64_t right)
     {
-        if (m_rowCount == 0) {
-            startChains(y, left, right);
+        if (m_cornerRowCount == 0) {
+            addCornerRow(y, left, right);
         } else if (m_previousY + 1 == y) {
             addCornerRow(y, std::min(left, m_previousLeft), std::max(right, m_previousRight));
         } else {
             addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
             addCornerRow(y, left, right);
         }
-        ++m_rowCount;
         m_previousY = y;
         m_previousLeft = left;
         m_previousRight = right;
@@ -65,41 +64,17 @@ public:
 private:
     friend class FeretCalipers;
 
-    // Each stack starts with a sentinel one pixel outside its first corner, in the same row:
-    // every later corner is below that row, so the first corner is never popped and the
-    // walks need no check of the stack's size.
-    void startChains(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
-    {
-        m_right[0] = {rightX - 1, y};
-        m_right[1] = {rightX, y};
-        m_left[0] = {leftX + 1, y};
-        m_left[1] = {leftX, y};
-        m_rightCount = 2;
-        m_leftCount = 2;
-    }
+    // Slot 0 is left for a sentinel, see keepHullSide.
     void addCornerRow(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
     {
-        const HullCorner r {rightX, y};
-        while (cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
-            --m_rightCount;
-        m_right[m_rightCount++] = r;
-        const HullCorner l {leftX, y};
-        while (cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
-            --m_leftCount;
-        m_left[m_leftCount++] = l;
-    }
-    // Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
-    // o -> a.
-    static std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b)
-    {
-        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        ++m_cornerRowCount;
+        m_right[m_cornerRowCount] = {rightX, y};
+        m_left[m_cornerRowCount] = {leftX, y};
     }
 
-    HullCorner* m_right; // the sentinel, then the right side from the top
-    HullCorner* m_left; // the sentinel, then the left side from the top
-    std::size_t m_rightCount = 0;
-    std::size_t m_leftCount = 0;
-    std::size_t m_rowCount = 0;
+    HullCorner* m_right; // from slot 1: the rightmost corner of each corner row, from the top
+    HullCorner* m_left; // from slot 1: the leftmost
+    std::size_t m_cornerRowCount = 0;
     // The previous row: its y, and the x of its first run's start and last run's end.
     std::int64_t m_previousY = 0;
     std::int64_t m_previousLeft = 0;
@@ -166,7 +141,7 @@ private:
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
 {
     // Every row makes at most two corner rows (its top and, when the next row is not right
-    // below, its bottom); with the sentinel, the stacks are plain arrays sized once.
+    // below, its bottom), the last row one more; with the sentinel, plain arrays sized once.
     const std::size_t most = 2 * rowCount + 3;
     if (m_left.size() < most) {
         m_right.resize(2 * most + 1);
