@@ -31,7 +31,9 @@ ParticleMeasures ParticleMeasurer::measure(
     std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
     // The analyser gives its runs in raster order; only the hole filling needs them copied.
-    const bool sorted = std::is_sorted(runs.begin(), runs.end(), columnsInRasterOrder<BlobRun>);
+    // Most particles are one run per row, which is quicker to see than the order.
+    const bool sorted = oneRunPerRowDown(runs)
+        || std::is_sorted(runs.begin(), runs.end(), columnsInRasterOrder<BlobRun>);
     if (sorted && !options.fillHoles && !runs.empty())
         return measureRows(runs);
     m_sorted.resize(runs.size());
@@ -56,7 +58,19 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     HullChains hull = m_calipers.beginRows(runs.size());
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
-    std::size_t rowBegin = 0;
+    // Rows of one run each need no grouping, and the counts then run in a tight loop.
+    const bool oneRunPerRow = oneRunPerRowDown(runs);
+    if (oneRunPerRow) {
+        crofton.addRowsOfOneRun(runs);
+        for (const Run& run : runs) {
+            const std::int32_t rowLeft = runStart(run);
+            const std::int32_t rowRight = runEnd(run);
+            left = std::min(left, rowLeft);
+            right = std::max(right, rowRight);
+            hull.addRow(run.y, rowLeft, rowRight);
+        }
+    }
+    std::size_t rowBegin = oneRunPerRow ? runs.size() : 0;
     while (rowBegin < runs.size()) {
         const std::int32_t y = runs[rowBegin].y;
         std::size_t rowEnd = rowBegin + 1;
