@@ -4,6 +4,7 @@
 #include "measurement/SmallHullPairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -126,7 +127,7 @@ template <int Turn> std::size_t keepHullSide(HullCorner* c, std::size_t count)
 }
 
 // Beyond these the calipers are faster (measures_bench, hulls of random shapes).
-constexpr std::size_t largestAvx512PairedHull = 64;
+constexpr std::size_t largestAvx512PairedHull = smallHullMostCorners;
 constexpr std::size_t largestAvx2PairedHull = 40;
 
 } // namespace
@@ -254,20 +255,25 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
         return false;
     std::fill(m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(capacity),
         m_packed[0]);
-    if (m_search == FeretSearch::Avx512Pairs)
-        smallHullPairsAvx512(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data());
-    else
-        smallHullPairsAvx2(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data());
+    const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
+        ? smallHullPairsAvx512(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data())
+        : smallHullPairsAvx2(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data());
 
-    // Every pair of the largest length is found again from its first corner, for the angle.
-    const std::int32_t longestSquared = *std::max_element(
-        m_farthestSquared.begin(), m_farthestSquared.begin() + std::ptrdiff_t(n));
+    // The ends of the longest pairs, past the padding; two ends make one pair. Otherwise
+    // every pair that long is found again from its first end, for the smallest angle.
+    const std::uint64_t ends
+        = n == smallHullMostCorners ? pairs.ends : pairs.ends & ((std::uint64_t(1) << n) - 1);
     LongestPair longest;
-    for (std::size_t i = 0; i < n; ++i)
-        if (m_farthestSquared[i] == longestSquared)
+    if (std::popcount(ends) == 2) {
+        longest.consider(h[std::countr_zero(ends)], h[std::countr_zero(ends & (ends - 1))]);
+    } else {
+        for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
+            const std::size_t i = std::size_t(std::countr_zero(rest));
             for (std::size_t j = i + 1; j < n; ++j)
-                if (squaredDistance(h[i], h[j]) == longestSquared)
+                if (squaredDistance(h[i], h[j]) == pairs.squaredLength)
                     longest.consider(h[i], h[j]);
+        }
+    }
     NarrowestWidth narrowest;
     for (std::size_t i = 0; i < n; ++i)
         narrowest.consider(m_edgeReach[i], h[i + 1].x - h[i].x, h[i + 1].y - h[i].y);

@@ -14,10 +14,12 @@ namespace qel {
 // unmasked max and rotate, whose headers pass an undefined source.
 constexpr __mmask16 allLanes = 0xFFFF;
 
-__attribute__((target("avx512f,avx512bw"))) void smallHullPairsAvx512(const std::uint32_t* corners,
-    std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach)
+__attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
+    const std::uint32_t* corners, std::size_t count, std::int32_t* farthestSquared,
+    std::int32_t* edgeReach)
 {
     const __m512i zero = _mm512_setzero_si512();
+    __m512i longest = zero;
     for (std::size_t i = 0; i < count; i += 16) {
         const __m512i own = _mm512_loadu_si512(corners + i);
         const __m512i edge = _mm512_sub_epi16(_mm512_loadu_si512(corners + i + 1), own);
@@ -32,16 +34,34 @@ __attribute__((target("avx512f,avx512bw"))) void smallHullPairsAvx512(const std:
             farthest = _mm512_maskz_max_epi32(allLanes, farthest, _mm512_madd_epi16(d, d));
             reach = _mm512_maskz_max_epi32(allLanes, reach, _mm512_madd_epi16(other, normal));
         }
+        longest = _mm512_maskz_max_epi32(allLanes, longest, farthest);
         _mm512_storeu_si512(farthestSquared + i, farthest);
         _mm512_storeu_si512(edgeReach + i, _mm512_sub_epi32(reach, _mm512_madd_epi16(own, normal)));
     }
+    // The padding lanes repeat corner 0, so they change neither the length nor the ends.
+    LongestPairs pairs;
+    const __m256i quarter = _mm256_max_epi32(_mm512_maskz_extracti64x4_epi64(0xF, longest, 0),
+        _mm512_maskz_extracti64x4_epi64(0xF, longest, 1));
+    __m128i half
+        = _mm_max_epi32(_mm256_castsi256_si128(quarter), _mm256_extracti128_si256(quarter, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+    pairs.squaredLength = _mm_cvtsi128_si32(half);
+    const __m512i length = _mm512_set1_epi32(pairs.squaredLength);
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __mmask16 ends
+            = _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(farthestSquared + i), length);
+        pairs.ends |= std::uint64_t(ends) << i;
+    }
+    return pairs;
 }
 
-__attribute__((target("avx2"))) void smallHullPairsAvx2(const std::uint32_t* corners,
+__attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint32_t* corners,
     std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach)
 {
     // psignw by -1 in the low half and +1 in the high half of each word pair.
     const __m256i negateLow = _mm256_set1_epi32(0x0001FFFF);
+    __m256i longest = _mm256_setzero_si256();
     for (std::size_t i = 0; i < count; i += 8) {
         const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + i));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + i + 1));
@@ -57,10 +77,25 @@ __attribute__((target("avx2"))) void smallHullPairsAvx2(const std::uint32_t* cor
             farthest = _mm256_max_epi32(farthest, _mm256_madd_epi16(d, d));
             reach = _mm256_max_epi32(reach, _mm256_madd_epi16(other, normal));
         }
+        longest = _mm256_max_epi32(longest, farthest);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(farthestSquared + i), farthest);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(edgeReach + i),
             _mm256_sub_epi32(reach, _mm256_madd_epi16(own, normal)));
     }
+    __m128i half
+        = _mm_max_epi32(_mm256_castsi256_si128(longest), _mm256_extracti128_si256(longest, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+    LongestPairs pairs;
+    pairs.squaredLength = _mm_cvtsi128_si32(half);
+    const __m256i length = _mm256_set1_epi32(pairs.squaredLength);
+    for (std::size_t i = 0; i < count; i += 8) {
+        const __m256i same = _mm256_cmpeq_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(farthestSquared + i)), length);
+        pairs.ends |= std::uint64_t(std::uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(same))))
+            << i;
+    }
+    return pairs;
 }
 
 bool cpuHasAvx512()

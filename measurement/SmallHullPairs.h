@@ -34,16 +34,26 @@ inline std::uint32_t packSmallHullCorner(std::int32_t x, std::int32_t y)
     return std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16);
 }
 
-// `corners`: the hull's `count` (>= 1) vertices in order around it, then copies of the first up
-// to smallHullCapacity(count) entries. For every vertex i < count, writes
+// The most corners a kernel takes: one bit per corner in LongestPairs::ends.
+inline constexpr std::size_t smallHullMostCorners = 64;
+
+// The longest corner pairs of a small hull.
+struct LongestPairs {
+    std::int32_t squaredLength = 0; // the largest |c_j - c_i|^2
+    std::uint64_t ends = 0; // bit i: corner i is an end of a pair that long
+};
+
+// `corners`: the hull's `count` (1 .. smallHullMostCorners) vertices in order around it, then
+// copies of the first up to smallHullCapacity(count) entries. Returns the longest pairs and,
+// for every vertex i < count, writes
 //   farthestSquared[i] = max over j of |c_j - c_i|^2, and
 //   edgeReach[i] = max over j of cross(c_i, c_i+1, c_j), twice the area of the largest
 //                  triangle on the edge from c_i to the next vertex (the first after the last);
 // the output arrays need smallHullCapacity(count) entries (those past count are scratch).
 // The Avx512 kernel may only run where cpuHasAvx512(), the Avx2 one where cpuHasAvx2().
-void smallHullPairsAvx512(const std::uint32_t* corners, std::size_t count,
+LongestPairs smallHullPairsAvx512(const std::uint32_t* corners, std::size_t count,
     std::int32_t* farthestSquared, std::int32_t* edgeReach);
-void smallHullPairsAvx2(const std::uint32_t* corners, std::size_t count,
+LongestPairs smallHullPairsAvx2(const std::uint32_t* corners, std::size_t count,
     std::int32_t* farthestSquared, std::int32_t* edgeReach);
 
 bool cpuHasAvx512();
