@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 namespace qel {
@@ -61,14 +62,15 @@ struct LongestPair {
 // area^2 * |other edge|^2 both ways, without a division per edge. Edges are considered in
 // order around the hull and a later one wins only when strictly narrower.
 struct NarrowestWidth {
-    double area = 0;
-    double squaredEdge = 0; // 0: none yet
+    // Before the first edge: infinitely wide, so that the first edge wins the comparison.
+    double area = std::numeric_limits<double>::infinity();
+    double squaredEdge = 1;
 
-    void consider(std::int64_t edgeArea, std::int64_t ex, std::int64_t ey)
+    void consider(std::int64_t edgeArea, std::int64_t squaredEdgeLength)
     {
         const double a = double(edgeArea);
-        const double edge = double(ex * ex + ey * ey);
-        if (squaredEdge == 0 || a * a * squaredEdge < area * area * edge) {
+        const double edge = double(squaredEdgeLength);
+        if (a * a * squaredEdge < area * area * edge) {
             area = a;
             squaredEdge = edge;
         }
@@ -228,7 +230,7 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
             longest.consider(h[i], h[afterFar]);
             longest.consider(h[i + 1], h[afterFar]);
         }
-        narrowest.consider(farReach - reach(h[i]), ex, ey);
+        narrowest.consider(farReach - reach(h[i]), ex * ex + ey * ey);
     }
     return diametersOf(longest, narrowest);
 }
@@ -242,6 +244,7 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
         m_packed.resize(capacity);
         m_farthestSquared.resize(capacity);
         m_edgeReach.resize(capacity);
+        m_edgeSquared.resize(capacity);
     }
     // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
     bool fits = true;
@@ -253,11 +256,15 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     }
     if (!fits)
         return false;
-    std::fill(m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(capacity),
-        m_packed[0]);
+    // The kernels read up to the lane group past the last corner.
+    const std::size_t read = (n + smallHullLanes - 1) / smallHullLanes * smallHullLanes + 1;
+    std::fill(
+        m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(read), m_packed[0]);
     const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
-        ? smallHullPairsAvx512(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data())
-        : smallHullPairsAvx2(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data());
+        ? smallHullPairsAvx512(
+            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data())
+        : smallHullPairsAvx2(
+            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data());
 
     // The ends of the longest pairs, past the padding; two ends make one pair. Otherwise
     // every pair that long is found again from its first end, for the smallest angle.
@@ -276,7 +283,7 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     }
     NarrowestWidth narrowest;
     for (std::size_t i = 0; i < n; ++i)
-        narrowest.consider(m_edgeReach[i], h[i + 1].x - h[i].x, h[i + 1].y - h[i].y);
+        narrowest.consider(m_edgeReach[i], m_edgeSquared[i]);
     diameters = diametersOf(longest, narrowest);
     return true;
 }

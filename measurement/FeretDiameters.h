@@ -136,6 +136,7 @@ private:
     std::vector<std::uint32_t> m_packed;
     std::vector<std::int32_t> m_farthestSquared;
     std::vector<std::int32_t> m_edgeReach;
+    std::vector<std::int32_t> m_edgeSquared;
 };
 
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)

@@ -16,7 +16,7 @@ constexpr __mmask16 allLanes = 0xFFFF;
 
 __attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
     const std::uint32_t* corners, std::size_t count, std::int32_t* farthestSquared,
-    std::int32_t* edgeReach)
+    std::int32_t* edgeReach, std::int32_t* edgeSquared)
 {
     const __m512i zero = _mm512_setzero_si512();
     __m512i longest = zero;
@@ -36,6 +36,7 @@ __attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
         }
         longest = _mm512_maskz_max_epi32(allLanes, longest, farthest);
         _mm512_storeu_si512(farthestSquared + i, farthest);
+        _mm512_storeu_si512(edgeSquared + i, _mm512_madd_epi16(edge, edge));
         _mm512_storeu_si512(edgeReach + i, _mm512_sub_epi32(reach, _mm512_madd_epi16(own, normal)));
     }
     // The padding lanes repeat corner 0, so they change neither the length nor the ends.
@@ -57,7 +58,8 @@ __attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
 }
 
 __attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint32_t* corners,
-    std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach)
+    std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach,
+    std::int32_t* edgeSquared)
 {
     // psignw by -1 in the low half and +1 in the high half of each word pair.
     const __m256i negateLow = _mm256_set1_epi32(0x0001FFFF);
@@ -79,6 +81,8 @@ __attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint3
         }
         longest = _mm256_max_epi32(longest, farthest);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(farthestSquared + i), farthest);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(edgeSquared + i), _mm256_madd_epi16(edge, edge));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(edgeReach + i),
             _mm256_sub_epi32(reach, _mm256_madd_epi16(own, normal)));
     }

@@ -48,13 +48,14 @@ struct LongestPairs {
 // for every vertex i < count, writes
 //   farthestSquared[i] = max over j of |c_j - c_i|^2, and
 //   edgeReach[i] = max over j of cross(c_i, c_i+1, c_j), twice the area of the largest
-//                  triangle on the edge from c_i to the next vertex (the first after the last);
+//                  triangle on the edge from c_i to the next vertex (the first after the last),
+//   edgeSquared[i] = |c_i+1 - c_i|^2;
 // the output arrays need smallHullCapacity(count) entries (those past count are scratch).
 // The Avx512 kernel may only run where cpuHasAvx512(), the Avx2 one where cpuHasAvx2().
 LongestPairs smallHullPairsAvx512(const std::uint32_t* corners, std::size_t count,
-    std::int32_t* farthestSquared, std::int32_t* edgeReach);
+    std::int32_t* farthestSquared, std::int32_t* edgeReach, std::int32_t* edgeSquared);
 LongestPairs smallHullPairsAvx2(const std::uint32_t* corners, std::size_t count,
-    std::int32_t* farthestSquared, std::int32_t* edgeReach);
+    std::int32_t* farthestSquared, std::int32_t* edgeReach, std::int32_t* edgeSquared);
 
 bool cpuHasAvx512();
 
