@@ -271,8 +271,9 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     const std::uint64_t ends
         = n == smallHullMostCorners ? pairs.ends : pairs.ends & ((std::uint64_t(1) << n) - 1);
     LongestPair longest;
-    if (std::popcount(ends) == 2) {
-        longest.consider(h[std::countr_zero(ends)], h[std::countr_zero(ends & (ends - 1))]);
+    const std::uint64_t laterEnds = ends & (ends - 1);
+    if (laterEnds != 0 && (laterEnds & (laterEnds - 1)) == 0) { // two ends
+        longest.consider(h[std::countr_zero(ends)], h[std::countr_zero(laterEnds)]);
     } else {
         for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
             const std::size_t i = std::size_t(std::countr_zero(rest));
@@ -282,8 +283,10 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
         }
     }
     NarrowestWidth narrowest;
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::uint64_t rest = pairs.narrowEdges; rest != 0; rest &= rest - 1) {
+        const std::size_t i = std::size_t(std::countr_zero(rest));
         narrowest.consider(m_edgeReach[i], m_edgeSquared[i]);
+    }
     diameters = diametersOf(longest, narrowest);
     return true;
 }

@@ -10,6 +10,44 @@ namespace qel {
 // broadcasts one vertex at a time. With packed (x, y) words, pmaddwd gives both dx^2 + dy^2
 // of a difference and -ey * x + ex * y (the edge's reach of a vertex) in one instruction.
 
+namespace {
+
+// The edges whose width could be the narrowest: those with area^2 / |edge|^2 within a relative
+// 2^-40 of the smallest. The width's own comparisons (FeretCalipers) are off by a few 2^-53 at
+// most, so an edge further away can neither be chosen nor displace one of these: comparing
+// only these, in order, chooses the same edge as comparing all.
+// area^2 / |edge|^2 of edges i .. i + 3; NaN past the last edge (0 / 0).
+__attribute__((target("avx2"))) __m256d squaredWidths(
+    const std::int32_t* edgeReach, const std::int32_t* edgeSquared, std::size_t i)
+{
+    const __m256d a
+        = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edgeReach + i)));
+    const __m256d e
+        = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edgeSquared + i)));
+    return _mm256_div_pd(_mm256_mul_pd(a, a), e);
+}
+
+__attribute__((target("avx2"))) std::uint64_t narrowEdgesAvx2(
+    const std::int32_t* edgeReach, const std::int32_t* edgeSquared, std::size_t count)
+{
+    __m256d smallest = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < count; i += 4)
+        smallest = _mm256_min_pd(
+            squaredWidths(edgeReach, edgeSquared, i), smallest); // keeps smallest over NaN
+    smallest = _mm256_min_pd(smallest, _mm256_permute2f128_pd(smallest, smallest, 1));
+    smallest = _mm256_min_pd(smallest, _mm256_permute_pd(smallest, 0x5));
+    const __m256d bound = _mm256_mul_pd(smallest, _mm256_set1_pd(1 + 0x1p-40));
+    std::uint64_t edges = 0;
+    for (std::size_t i = 0; i < count; i += 4) {
+        const __m256d near
+            = _mm256_cmp_pd(squaredWidths(edgeReach, edgeSquared, i), bound, _CMP_LE_OQ);
+        edges |= std::uint64_t(std::uint32_t(_mm256_movemask_pd(near))) << i;
+    }
+    return count == smallHullMostCorners ? edges : edges & ((std::uint64_t(1) << count) - 1);
+}
+
+} // namespace
+
 // The full-width forms with a zero mask of none: GCC 12 warns (maybe-uninitialized) on the
 // unmasked max and rotate, whose headers pass an undefined source.
 constexpr __mmask16 allLanes = 0xFFFF;
@@ -54,6 +92,7 @@ __attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
             = _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(farthestSquared + i), length);
         pairs.ends |= std::uint64_t(ends) << i;
     }
+    pairs.narrowEdges = narrowEdgesAvx2(edgeReach, edgeSquared, count);
     return pairs;
 }
 
@@ -99,6 +138,7 @@ __attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint3
         pairs.ends |= std::uint64_t(std::uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(same))))
             << i;
     }
+    pairs.narrowEdges = narrowEdgesAvx2(edgeReach, edgeSquared, count);
     return pairs;
 }
 

@@ -37,13 +37,16 @@ inline std::uint32_t packSmallHullCorner(std::int32_t x, std::int32_t y)
 // The most corners a kernel takes: one bit per corner in LongestPairs::ends.
 inline constexpr std::size_t smallHullMostCorners = 64;
 
-// The longest corner pairs of a small hull.
+// The longest corner pairs of a small hull, and the edges that may be its narrowest width.
 struct LongestPairs {
     std::int32_t squaredLength = 0; // the largest |c_j - c_i|^2
     std::uint64_t ends = 0; // bit i: corner i is an end of a pair that long
+    // Bit i: edge i's width is within a relative 2^-40 of the smallest, so that choosing
+    // the narrowest among these, in order, chooses as among all edges.
+    std::uint64_t narrowEdges = 0;
 };
 
-// `corners`: the hull's `count` (1 .. smallHullMostCorners) vertices in order around it, then
+// `corners`: the hull's `count` (2 .. smallHullMostCorners) vertices in order around it, then
 // copies of the first up to smallHullCapacity(count) entries. Returns the longest pairs and,
 // for every vertex i < count, writes
 //   farthestSquared[i] = max over j of |c_j - c_i|^2, and
