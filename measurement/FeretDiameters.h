@@ -1,6 +1,7 @@
 #pragma once
 
 #include "measurement/ParticleRun.h"
+#include "measurement/RunColumns.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -61,6 +62,11 @@ public:
         m_previousRight = right;
     }
 
+    // The same as addRow for each run, for runs that are one per row, each row right below
+    // the previous one (see oneRunPerRowDown), as the first rows added: one loop on locals,
+    // which the stores into the buffers cannot alias.
+    template <typename Run> void addRowsOfOneRun(std::span<const Run> runs);
+
 private:
     friend class FeretCalipers;
 
@@ -80,6 +86,30 @@ private:
     std::int64_t m_previousLeft = 0;
     std::int64_t m_previousRight = 0;
 };
+
+template <typename Run> void HullChains::addRowsOfOneRun(std::span<const Run> runs)
+{
+    HullCorner* const right = m_right;
+    HullCorner* const left = m_left;
+    std::int64_t y = runs.front().y;
+    std::int64_t previousLeft = runStart(runs.front());
+    std::int64_t previousRight = runEnd(runs.front());
+    right[1] = {previousRight, y};
+    left[1] = {previousLeft, y};
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        const std::int64_t runLeft = runStart(runs[k]);
+        const std::int64_t runRight = runEnd(runs[k]);
+        ++y;
+        right[k + 1] = {std::max(runRight, previousRight), y};
+        left[k + 1] = {std::min(runLeft, previousLeft), y};
+        previousLeft = runLeft;
+        previousRight = runRight;
+    }
+    m_cornerRowCount = runs.size();
+    m_previousY = y;
+    m_previousLeft = previousLeft;
+    m_previousRight = previousRight;
+}
 
 // How FeretCalipers searches the hull for the longest pair and the narrowest width. Every way
 // gives the same doubles; they differ in speed only. The pairs ways compare every vertex pair

@@ -62,12 +62,10 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     const bool oneRunPerRow = oneRunPerRowDown(runs);
     if (oneRunPerRow) {
         crofton.addRowsOfOneRun(runs);
+        hull.addRowsOfOneRun(runs);
         for (const Run& run : runs) {
-            const std::int32_t rowLeft = runStart(run);
-            const std::int32_t rowRight = runEnd(run);
-            left = std::min(left, rowLeft);
-            right = std::max(right, rowRight);
-            hull.addRow(run.y, rowLeft, rowRight);
+            left = std::min(left, runStart(run));
+            right = std::max(right, runEnd(run));
         }
     }
     std::size_t rowBegin = oneRunPerRow ? runs.size() : 0;
