@@ -101,7 +101,10 @@ std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b
 // alone pops them one by one on branches that hardly predict. A corner that does not turn
 // strictly with its two neighbours is not a vertex, so a first branch-free pass drops those;
 // the chain then sees few corners that it still has to pop. Both give the chain's result.
-template <int Turn> std::size_t keepHullSide(HullCorner* c, std::size_t count)
+//
+// `Consecutive`: the corner rows are one below the other, so that the turn at a corner is
+// 2 x - (the neighbours' x), without a multiplication.
+template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, std::size_t count)
 {
     if (count <= 2)
         return count;
@@ -109,7 +112,10 @@ template <int Turn> std::size_t keepHullSide(HullCorner* c, std::size_t count)
     HullCorner previous = c[1];
     for (std::size_t k = 2; k < count; ++k) {
         const HullCorner corner = c[k];
-        const bool turns = Turn * cross(previous, corner, c[k + 1]) > 0;
+        const HullCorner next = c[k + 1];
+        const std::int64_t turn
+            = Consecutive ? 2 * corner.x - previous.x - next.x : cross(previous, corner, next);
+        const bool turns = Turn * turn > 0;
         c[kept + 1] = corner;
         kept += turns;
         previous = corner;
@@ -187,8 +193,11 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
 {
     chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
     const std::size_t rows = chains.m_cornerRowCount;
-    const std::size_t rightCount = keepHullSide<+1>(chains.m_right, rows);
-    const std::size_t leftCount = keepHullSide<-1>(chains.m_left, rows);
+    const bool consecutive = !chains.m_rowsApart;
+    const std::size_t rightCount = consecutive ? keepHullSide<+1, true>(chains.m_right, rows)
+                                               : keepHullSide<+1, false>(chains.m_right, rows);
+    const std::size_t leftCount = consecutive ? keepHullSide<-1, true>(chains.m_left, rows)
+                                              : keepHullSide<-1, false>(chains.m_left, rows);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
     HullCorner* const h = chains.m_right + 1; // past the sentinel

@@ -56,6 +56,7 @@ public:
         } else {
             addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
             addCornerRow(y, left, right);
+            m_rowsApart = true;
         }
         m_previousY = y;
         m_previousLeft = left;
@@ -81,6 +82,7 @@ private:
     HullCorner* m_right; // from slot 1: the rightmost corner of each corner row, from the top
     HullCorner* m_left; // from slot 1: the leftmost
     std::size_t m_cornerRowCount = 0;
+    bool m_rowsApart = false; // whether some corner row is not right below the previous one
     // The previous row: its y, and the x of its first run's start and last run's end.
     std::int64_t m_previousY = 0;
     std::int64_t m_previousLeft = 0;
