@@ -260,7 +260,9 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     for (std::size_t k = 0; k < n; ++k) {
         const std::int64_t x = h[k].x - h[0].x;
         const std::int64_t y = h[k].y - h[0].y;
-        fits &= std::max(std::abs(x), std::abs(y)) <= smallHullCoordinateLimit;
+        // |x| <= limit as one unsigned comparison.
+        constexpr std::uint64_t limit = smallHullCoordinateLimit;
+        fits &= (std::uint64_t(x) + limit <= 2 * limit) & (std::uint64_t(y) + limit <= 2 * limit);
         m_packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
     }
     if (!fits)
@@ -276,7 +278,7 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
             m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data());
 
     // The ends of the longest pairs, past the padding; two ends make one pair. Otherwise
-    // every pair that long is found again from its first end, for the smallest angle.
+    // every pair of ends that long is found again, for the smallest angle.
     const std::uint64_t ends
         = n == smallHullMostCorners ? pairs.ends : pairs.ends & ((std::uint64_t(1) << n) - 1);
     LongestPair longest;
@@ -286,9 +288,11 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     } else {
         for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
             const std::size_t i = std::size_t(std::countr_zero(rest));
-            for (std::size_t j = i + 1; j < n; ++j)
+            for (std::uint64_t later = rest & (rest - 1); later != 0; later &= later - 1) {
+                const std::size_t j = std::size_t(std::countr_zero(later));
                 if (squaredDistance(h[i], h[j]) == pairs.squaredLength)
                     longest.consider(h[i], h[j]);
+            }
         }
     }
     NarrowestWidth narrowest;
