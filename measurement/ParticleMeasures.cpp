@@ -33,7 +33,9 @@ ParticleMeasures ParticleMeasurer::measure(
     // The analyser gives its runs in raster order; only the hole filling needs them copied.
     // Most particles are one run per row, which is quicker to see than the order.
     const bool sorted = oneRunPerRowDown(runs)
-        || std::is_sorted(runs.begin(), runs.end(), columnsInRasterOrder<BlobRun>);
+        || std::is_sorted(runs.begin(), runs.end(), [](const BlobRun& a, const BlobRun& b) {
+               return columnsInRasterOrder(a, b); // a lambda, which inlines
+           });
     if (sorted && !options.fillHoles && !runs.empty())
         return measureRows(runs);
     m_sorted.resize(runs.size());
