@@ -130,10 +130,12 @@ std::size_t largestPairedHull(FeretSearch search);
 // Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
 // vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
 // built from two points per corner row (HullChains: O(rows)); the rotating calipers then walk
-// its antipodal vertex pairs once (O(hull vertices)): the longest pair is the maximum, and the
-// smallest over hull edges of the farthest vertex's distance from the edge is the minimum
-// width. All comparisons are exact integer arithmetic on corner coordinates. Holds its working
-// buffers from one particle to the next; not thread-safe (one per thread).
+// its antipodal vertex pairs once (O(hull vertices)), or for small hulls every vertex pair is
+// compared in SIMD lanes (see FeretSearch): the longest pair is the maximum, and the smallest
+// over hull edges of the farthest vertex's distance from the edge is the minimum width. The
+// lengths and turns are exact integer arithmetic on corner coordinates, and the widths are
+// compared in edge order the same way on every path, so every path gives the same doubles.
+// Holds its working buffers from one particle to the next; not thread-safe (one per thread).
 class FeretCalipers {
 public:
     // `search`: one that cpuRuns.
