@@ -43,6 +43,17 @@ public:
     // The same as addRow for each run, for runs that are one per row, each row right below
     // the previous one (see oneRunPerRowDown), as the first rows added: one tight loop.
     void addRowsOfOneRun(std::span<const Run> runs);
+    // Pair counts found by the caller (see countRowMasks), as the only rows added: `area`
+    // pixels, `horizontal` pairs {p, p + (1, 0)} inside, and so on.
+    void addPairCounts(std::int64_t area, std::int64_t horizontal, std::int64_t vertical,
+        std::int64_t diagonal, std::int64_t antiDiagonal)
+    {
+        m_area += area;
+        m_horizontal += horizontal;
+        m_vertical += vertical;
+        m_diagonal += diagonal;
+        m_antiDiagonal += antiDiagonal;
+    }
     double perimeter() const;
     // The number of pixels in the rows added.
     std::int64_t area() const { return m_area; }

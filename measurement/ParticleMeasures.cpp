@@ -61,16 +61,17 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
     // Rows of one run each need no grouping, and the counts then run in a tight loop.
+    for (const Run& run : runs) {
+        left = std::min(left, runStart(run));
+        right = std::max(right, runEnd(run));
+    }
     const bool oneRunPerRow = oneRunPerRowDown(runs);
     if (oneRunPerRow) {
         crofton.addRowsOfOneRun(runs);
         hull.addRowsOfOneRun(runs);
-        for (const Run& run : runs) {
-            left = std::min(left, runStart(run));
-            right = std::max(right, runEnd(run));
-        }
     }
-    std::size_t rowBegin = oneRunPerRow ? runs.size() : 0;
+    const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
+    std::size_t rowBegin = rowsDone ? runs.size() : 0;
     while (rowBegin < runs.size()) {
         const std::int32_t y = runs[rowBegin].y;
         std::size_t rowEnd = rowBegin + 1;
@@ -78,8 +79,6 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
             ++rowEnd;
         const std::int32_t rowLeft = runStart(runs[rowBegin]);
         const std::int32_t rowRight = runEnd(runs[rowEnd - 1]);
-        left = std::min(left, rowLeft);
-        right = std::max(right, rowRight);
         crofton.addRow(runs.subspan(rowBegin, rowEnd - rowBegin));
         hull.addRow(y, rowLeft, rowRight);
         rowBegin = rowEnd;
@@ -97,6 +96,29 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     m.boxWidth = right - left;
     m.boxHeight = runs.back().y - runs.front().y + 1;
     return m;
+}
+
+template <typename Run>
+bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t left,
+    std::int32_t right, CroftonCounter<Run>& crofton, HullChains& hull)
+{
+    const std::int64_t rowCount = std::int64_t(runs.back().y) - runs.front().y + 1;
+    if (!m_rowMasks || std::int64_t(right) - left > rowMaskWidth
+        || rowCount > std::int64_t(runs.size()))
+        return false;
+    const std::int32_t top = runs.front().y;
+    m_rowMaskWords.assign(std::size_t(rowCount), 0);
+    m_rowExtents.resize(std::size_t(rowCount));
+    addRunsToRowMasks(runs, left, top, m_rowMaskWords.data());
+    const RowMaskCounts counts = qel::countRowMasks(
+        m_rowMaskWords.data(), m_rowMaskWords.size(), left, top, m_rowExtents.data());
+    if (!counts.everyRowFilled)
+        return false;
+    // Runs are disjoint, so the pairs inside them are their lengths less one each.
+    crofton.addPairCounts(counts.area, counts.area - std::int64_t(runs.size()), counts.vertical,
+        counts.diagonal, counts.antiDiagonal);
+    hull.addRowsOfOneRun(std::span<const ParticleRun>(m_rowExtents));
+    return true;
 }
 
 } // namespace qel

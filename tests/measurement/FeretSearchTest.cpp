@@ -79,7 +79,7 @@ void expectSameAsReference(FeretSearch search, const std::vector<ParticleRun>& r
     EXPECT_EQ(alone.maximum, expected.maximum);
     EXPECT_EQ(alone.minimum, expected.minimum);
     EXPECT_EQ(alone.angle, expected.angle);
-    ParticleMeasurer measurer(search);
+    ParticleMeasurer measurer({.feretSearch = search});
     const ParticleMeasures measures = measurer.measure(std::span<const ParticleRun>(runs), {});
     EXPECT_EQ(measures.feretMax, expected.maximum);
     EXPECT_EQ(measures.feretMin, expected.minimum);
