@@ -134,9 +134,10 @@ template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, st
     return top - 1;
 }
 
-// Beyond these the calipers are faster (measures_bench, hulls of random shapes).
-constexpr std::size_t largestAvx512PairedHull = smallHullMostCorners;
-constexpr std::size_t largestAvx2PairedHull = 40;
+// As many corners as the kernels' masks have bits. The pairs are faster than the calipers up to
+// there, with either kernel (ellipses of about 60 hull vertices: 0.84 µs with AVX-512, 0.94 µs
+// with AVX2, 1.25 µs with the calipers).
+constexpr std::size_t largestHullOfPairs = smallHullMostCorners;
 
 } // namespace
 
@@ -162,15 +163,7 @@ bool cpuRuns(FeretSearch search)
 
 std::size_t largestPairedHull(FeretSearch search)
 {
-    switch (search) {
-    case FeretSearch::Avx512Pairs:
-        return largestAvx512PairedHull;
-    case FeretSearch::Avx2Pairs:
-        return largestAvx2PairedHull;
-    case FeretSearch::Calipers:
-        break;
-    }
-    return 0;
+    return search == FeretSearch::Calipers ? 0 : largestHullOfPairs;
 }
 
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
