@@ -60,11 +60,12 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     HullChains hull = m_calipers.beginRows(runs.size());
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
-    // Rows of one run each need no grouping, and the counts then run in a tight loop.
     for (const Run& run : runs) {
         left = std::min(left, runStart(run));
         right = std::max(right, runEnd(run));
     }
+    // Rows of one run each need no grouping, and the counts then run in a tight loop; narrow
+    // particles with more runs count on bit masks of their rows; the others row by row.
     const bool oneRunPerRow = oneRunPerRowDown(runs);
     if (oneRunPerRow) {
         crofton.addRowsOfOneRun(runs);
