@@ -1,12 +1,15 @@
 #include "measurement/ParticleMeasures.h"
 
 #include "measurement/CroftonPerimeter.h"
+#include "measurement/OneRunRows.h"
 #include "measurement/RunColumns.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 namespace qel {
 
@@ -60,17 +63,32 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     HullChains hull = m_calipers.beginRows(runs.size());
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
-    for (const Run& run : runs) {
-        left = std::min(left, runStart(run));
-        right = std::max(right, runEnd(run));
+    // Rows of one run each need no grouping, and the counts then run in a tight loop (or in
+    // vector lanes); narrow particles with more runs count on bit masks of their rows; the
+    // others row by row.
+    bool oneRunPerRow = false;
+    if (m_vectorRows) {
+        static_assert(sizeof(Run) == 3 * sizeof(std::int32_t) && offsetof(Run, y) == 0);
+        constexpr std::int32_t pastLast = std::is_same_v<Run, BlobRun> ? 1 : 0;
+        const OneRunRowSums sums = sumOneRunRowsAvx512(
+            reinterpret_cast<const std::int32_t*>(runs.data()), runs.size(), pastLast);
+        left = sums.left;
+        right = sums.right;
+        oneRunPerRow = sums.valid;
+        if (oneRunPerRow)
+            crofton.addPairCounts(sums.area, sums.area - std::int64_t(runs.size()), sums.vertical,
+                sums.diagonal, sums.antiDiagonal);
+    } else {
+        for (const Run& run : runs) {
+            left = std::min(left, runStart(run));
+            right = std::max(right, runEnd(run));
+        }
+        oneRunPerRow = oneRunPerRowDown(runs);
+        if (oneRunPerRow)
+            crofton.addRowsOfOneRun(runs);
     }
-    // Rows of one run each need no grouping, and the counts then run in a tight loop; narrow
-    // particles with more runs count on bit masks of their rows; the others row by row.
-    const bool oneRunPerRow = oneRunPerRowDown(runs);
-    if (oneRunPerRow) {
-        crofton.addRowsOfOneRun(runs);
+    if (oneRunPerRow)
         hull.addRowsOfOneRun(runs);
-    }
     const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
     std::size_t rowBegin = rowsDone ? runs.size() : 0;
     while (rowBegin < runs.size()) {

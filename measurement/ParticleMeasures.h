@@ -6,6 +6,7 @@
 #include "measurement/HoleFilling.h"
 #include "measurement/ParticleRun.h"
 #include "measurement/RowMasks.h"
+#include "measurement/SmallHullPairs.h"
 
 #include <cstdint>
 #include <span>
@@ -56,6 +57,9 @@ struct MeasurerPaths {
     // Particles with several runs in a row and at most 64 pixels wide counted on bit masks of
     // their rows (see RowMasks.h); only where cpuHasPopcount().
     bool rowMasks = cpuHasPopcount();
+    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h); only where
+    // cpuHasAvx512().
+    bool vectorRows = cpuHasAvx512();
 };
 
 // Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
@@ -65,6 +69,7 @@ class ParticleMeasurer {
 public:
     explicit ParticleMeasurer(const MeasurerPaths& paths = {})
         : m_rowMasks(paths.rowMasks)
+        , m_vectorRows(paths.vectorRows)
         , m_calipers(paths.feretSearch)
     {
     }
@@ -92,6 +97,7 @@ private:
         CroftonCounter<Run>& crofton, HullChains& hull);
 
     bool m_rowMasks;
+    bool m_vectorRows;
     std::vector<std::uint64_t> m_rowMaskWords; // one per row
     std::vector<ParticleRun> m_rowExtents; // one per row: its first pixel to past its last
     std::vector<ParticleRun> m_sorted;
