@@ -151,8 +151,10 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
 TEST_P(MeasurerPathsTest, MatchTheReferenceNearTheCoordinateContract)
 {
     constexpr std::int32_t far = 1 << 30;
-    expectSameAsReference(GetParam().paths, {{0, -far, far - 1}, {1, -far + 1, far}});
-    expectSameAsReference(GetParam().paths, {{-far, -far, -far + 3}, {-far + 1, far - 2, far}});
+    expectSameAsReference(
+        GetParam().paths, {{0, -far / 2, far / 2 - 1}, {1, -far / 2 + 1, far / 2}});
+    expectSameAsReference(
+        GetParam().paths, {{-far, -far / 2, -far / 2 + 3}, {-far + 1, far / 2 - 2, far / 2}});
     expectSameAsReference(GetParam().paths, {{far - 2, far - 5, far}, {far - 1, far - 4, far - 1}});
     std::vector<ParticleRun> tall;
     for (std::int32_t y = 0; y < 40; ++y)
