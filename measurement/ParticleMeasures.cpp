@@ -67,7 +67,9 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     // vector lanes); narrow particles with more runs count on bit masks of their rows; the
     // others row by row.
     bool oneRunPerRow = false;
-    if (m_vectorRows) {
+    // Below about 8 runs the gathers and the lane sums cost more than the scalar loops.
+    constexpr std::size_t fewestVectorRuns = 8;
+    if (m_vectorRows && runs.size() >= fewestVectorRuns) {
         static_assert(sizeof(Run) == 3 * sizeof(std::int32_t) && offsetof(Run, y) == 0);
         constexpr std::int32_t pastLast = std::is_same_v<Run, BlobRun> ? 1 : 0;
         const OneRunRowSums sums = sumOneRunRowsAvx512(

@@ -57,8 +57,8 @@ struct MeasurerPaths {
     // Particles with several runs in a row and at most 64 pixels wide counted on bit masks of
     // their rows (see RowMasks.h); only where cpuHasPopcount().
     bool rowMasks = cpuHasPopcount();
-    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h); only where
-    // cpuHasAvx512().
+    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 8 runs; only
+    // where cpuHasAvx512().
     bool vectorRows = cpuHasAvx512();
 };
 

@@ -129,10 +129,11 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheMaskWidth)
     expectSameAsReference(GetParam().paths, {{0, -3, 62}, {1, -3, 0}, {1, 2, 62}});
 }
 
-// One run per row, from one row to a few lane groups of 16, and runs that do not touch.
+// One run per row, from one row to a few lane groups of 16 (the lanes start at 8 runs), and
+// runs that do not touch.
 TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
 {
-    for (const int rows : {1, 2, 15, 16, 17, 31, 32, 33, 48, 50}) {
+    for (const int rows : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48, 50}) {
         SCOPED_TRACE(testing::Message() << rows << " rows");
         std::vector<ParticleRun> runs;
         for (int y = 0; y < rows; ++y)
