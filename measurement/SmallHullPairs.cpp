@@ -12,10 +12,15 @@ namespace qel {
 
 namespace {
 
-// The edges whose width could be the narrowest: those with area^2 / |edge|^2 within a relative
-// 2^-40 of the smallest. The width's own comparisons (FeretCalipers) are off by a few 2^-53 at
-// most, so an edge further away can neither be chosen nor displace one of these: comparing
-// only these, in order, chooses the same edge as comparing all.
+// The largest of the 8 lanes.
+__attribute__((target("avx2"))) std::int32_t largestLane(__m256i v)
+{
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+    return _mm_cvtsi128_si32(half);
+}
+
 // area^2 / |edge|^2 of edges i .. i + 3; NaN past the last edge (0 / 0).
 __attribute__((target("avx2"))) __m256d squaredWidths(
     const std::int32_t* edgeReach, const std::int32_t* edgeSquared, std::size_t i)
@@ -27,6 +32,10 @@ __attribute__((target("avx2"))) __m256d squaredWidths(
     return _mm256_div_pd(_mm256_mul_pd(a, a), e);
 }
 
+// The edges whose width could be the narrowest: those with area^2 / |edge|^2 within a relative
+// 2^-40 of the smallest. The width's own comparisons (FeretCalipers) are off by a few 2^-53 at
+// most, so an edge further away can neither be chosen nor displace one of these: comparing
+// only these, in order, chooses the same edge as comparing all.
 __attribute__((target("avx2"))) std::uint64_t narrowEdgesAvx2(
     const std::int32_t* edgeReach, const std::int32_t* edgeSquared, std::size_t count)
 {
@@ -48,8 +57,8 @@ __attribute__((target("avx2"))) std::uint64_t narrowEdgesAvx2(
 
 } // namespace
 
-// The full-width forms with a zero mask of none: GCC 12 warns (maybe-uninitialized) on the
-// unmasked max and rotate, whose headers pass an undefined source.
+// The zero-masked forms with every lane kept: GCC 12 warns (maybe-uninitialized) on the
+// unmasked max, rotate and extract, whose headers pass an undefined source.
 constexpr __mmask16 allLanes = 0xFFFF;
 
 __attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
@@ -79,13 +88,9 @@ __attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
     }
     // The padding lanes repeat corner 0, so they change neither the length nor the ends.
     LongestPairs pairs;
-    const __m256i quarter = _mm256_max_epi32(_mm512_maskz_extracti64x4_epi64(0xF, longest, 0),
-        _mm512_maskz_extracti64x4_epi64(0xF, longest, 1));
-    __m128i half
-        = _mm_max_epi32(_mm256_castsi256_si128(quarter), _mm256_extracti128_si256(quarter, 1));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xB1));
-    pairs.squaredLength = _mm_cvtsi128_si32(half);
+    pairs.squaredLength
+        = largestLane(_mm256_max_epi32(_mm512_maskz_extracti64x4_epi64(0xF, longest, 0),
+            _mm512_maskz_extracti64x4_epi64(0xF, longest, 1)));
     const __m512i length = _mm512_set1_epi32(pairs.squaredLength);
     for (std::size_t i = 0; i < count; i += 16) {
         const __mmask16 ends
@@ -125,12 +130,8 @@ __attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint3
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(edgeReach + i),
             _mm256_sub_epi32(reach, _mm256_madd_epi16(own, normal)));
     }
-    __m128i half
-        = _mm_max_epi32(_mm256_castsi256_si128(longest), _mm256_extracti128_si256(longest, 1));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
-    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xB1));
     LongestPairs pairs;
-    pairs.squaredLength = _mm_cvtsi128_si32(half);
+    pairs.squaredLength = largestLane(longest);
     const __m256i length = _mm256_set1_epi32(pairs.squaredLength);
     for (std::size_t i = 0; i < count; i += 8) {
         const __m256i same = _mm256_cmpeq_epi32(
