@@ -40,6 +40,20 @@ public:
     // `row`: the runs of one row, left to right, below the previous row; they must stay where
     // they are until the next row has been added.
     void addRow(std::span<const Run> row);
+    // The same as addRow for each run, for runs that are one per row, each row right below
+    // the previous one (see oneRunPerRowDown), as the first rows added: one tight loop.
+    void addRowsOfOneRun(std::span<const Run> runs);
+    // Pair counts found by the caller (see countRowMasks), as the only rows added: `area`
+    // pixels, `horizontal` pairs {p, p + (1, 0)} inside, and so on.
+    void addPairCounts(std::int64_t area, std::int64_t horizontal, std::int64_t vertical,
+        std::int64_t diagonal, std::int64_t antiDiagonal)
+    {
+        m_area += area;
+        m_horizontal += horizontal;
+        m_vertical += vertical;
+        m_diagonal += diagonal;
+        m_antiDiagonal += antiDiagonal;
+    }
     double perimeter() const;
     // The number of pixels in the rows added.
     std::int64_t area() const { return m_area; }
@@ -81,6 +95,17 @@ template <typename Run> void CroftonCounter<Run>::addRow(std::span<const Run> ro
             countPairsBetweenRows(m_previousRow, row);
     }
     m_previousRow = row;
+}
+
+template <typename Run> void CroftonCounter<Run>::addRowsOfOneRun(std::span<const Run> runs)
+{
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        m_area += std::int64_t(runEnd(runs[k])) - runStart(runs[k]);
+        if (k > 0)
+            countPairsBetweenRuns(runs[k - 1], runs[k]);
+    }
+    m_horizontal += m_area - std::int64_t(runs.size());
+    m_previousRow = runs.subspan(runs.size() - 1);
 }
 
 // A run of the lower row meets the upper runs whose columns, widened by one on each side, it

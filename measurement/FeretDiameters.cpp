@@ -1,6 +1,13 @@
 #include "measurement/FeretDiameters.h"
 
+#include "imaging/core/detection/BinarizeRow.h"
+#include "measurement/SmallHullPairs.h"
+
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <numbers>
 
 namespace qel {
@@ -50,7 +57,114 @@ struct LongestPair {
     }
 };
 
+// The narrowest width so far: the width across edge i is area / |edge| (area: twice that of
+// the triangle on the edge with the farthest vertex); the smallest is found by comparing
+// area^2 * |other edge|^2 both ways, without a division per edge. Edges are considered in
+// order around the hull and a later one wins only when strictly narrower.
+struct NarrowestWidth {
+    // Before the first edge: infinitely wide, so that the first edge wins the comparison.
+    double area = std::numeric_limits<double>::infinity();
+    double squaredEdge = 1;
+
+    void consider(std::int64_t edgeArea, std::int64_t squaredEdgeLength)
+    {
+        const double a = double(edgeArea);
+        const double edge = double(squaredEdgeLength);
+        if (a * a * squaredEdge < area * area * edge) {
+            area = a;
+            squaredEdge = edge;
+        }
+    }
+};
+
+FeretDiameters diametersOf(const LongestPair& longest, const NarrowestWidth& narrowest)
+{
+    FeretDiameters result;
+    result.maximum = std::sqrt(double(longest.squaredLength));
+    result.minimum = narrowest.area / std::sqrt(narrowest.squaredEdge);
+    result.angle = longest.direction.degrees();
+    return result;
+}
+
+// Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
+// o -> a.
+std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Keeps the hull vertices of one side among c[1 .. count], one corner per corner row from the
+// top, and returns how many there are, now in c[1 ..]. `Turn`: +1 for the right side, whose
+// vertices turn with cross > 0, -1 for the left one. Slot 0 is free for a sentinel.
+//
+// Most corner rows of a compact particle are not hull vertices, and Andrew's monotone chain
+// alone pops them one by one on branches that hardly predict. A corner that does not turn
+// strictly with its two neighbours is not a vertex, so a first branch-free pass drops those;
+// the chain then sees few corners that it still has to pop. Both give the chain's result.
+//
+// `Consecutive`: the corner rows are one below the other, so that the turn at a corner is
+// 2 x - (the neighbours' x), without a multiplication.
+template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, std::size_t count)
+{
+    if (count <= 2)
+        return count;
+    std::size_t kept = 1; // the first (top) and last (bottom) corners are extreme
+    HullCorner previous = c[1];
+    for (std::size_t k = 2; k < count; ++k) {
+        const HullCorner corner = c[k];
+        const HullCorner next = c[k + 1];
+        const std::int64_t turn
+            = Consecutive ? 2 * corner.x - previous.x - next.x : cross(previous, corner, next);
+        const bool turns = Turn * turn > 0;
+        c[kept + 1] = corner;
+        kept += turns;
+        previous = corner;
+    }
+    c[++kept] = c[count];
+    // The sentinel, one pixel outside the first corner in its row: every later corner lies
+    // below that row, so the first corner is never popped and the walk needs no size check.
+    c[0] = {c[1].x - Turn, c[1].y};
+    std::size_t top = 2; // c[0 .. top - 1] is the chain so far
+    for (std::size_t k = 2; k <= kept; ++k) {
+        const HullCorner corner = c[k];
+        while (Turn * cross(c[top - 2], c[top - 1], corner) <= 0)
+            --top;
+        c[top++] = corner;
+    }
+    return top - 1;
+}
+
+// As many corners as the kernels' masks have bits. The pairs are faster than the calipers up to
+// there, with either kernel (ellipses of about 60 hull vertices: 0.84 µs with AVX-512, 0.94 µs
+// with AVX2, 1.25 µs with the calipers).
+constexpr std::size_t largestHullOfPairs = smallHullMostCorners;
+
 } // namespace
+
+FeretSearch fastestFeretSearch()
+{
+    if (cpuHasAvx512())
+        return FeretSearch::Avx512Pairs;
+    return cpuHasAvx2() ? FeretSearch::Avx2Pairs : FeretSearch::Calipers;
+}
+
+bool cpuRuns(FeretSearch search)
+{
+    switch (search) {
+    case FeretSearch::Avx512Pairs:
+        return cpuHasAvx512();
+    case FeretSearch::Avx2Pairs:
+        return cpuHasAvx2();
+    case FeretSearch::Calipers:
+        break;
+    }
+    return true;
+}
+
+std::size_t largestPairedHull(FeretSearch search)
+{
+    return search == FeretSearch::Calipers ? 0 : largestHullOfPairs;
+}
 
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 {
@@ -71,22 +185,28 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 FeretDiameters FeretCalipers::finishRows(HullChains& chains)
 {
     chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
+    const std::size_t rows = chains.m_cornerRowCount;
+    const bool consecutive = !chains.m_rowsApart;
+    const std::size_t rightCount = consecutive ? keepHullSide<+1, true>(chains.m_right, rows)
+                                               : keepHullSide<+1, false>(chains.m_right, rows);
+    const std::size_t leftCount = consecutive ? keepHullSide<-1, true>(chains.m_left, rows)
+                                              : keepHullSide<-1, false>(chains.m_left, rows);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
     HullCorner* const h = chains.m_right + 1; // past the sentinel
-    std::size_t n = chains.m_rightCount - 1;
-    for (std::size_t k = chains.m_leftCount; k-- > 1;)
+    std::size_t n = rightCount;
+    for (std::size_t k = leftCount; k > 0; --k)
         h[n++] = chains.m_left[k];
     h[n] = h[0]; // at least 4 corners (a pixel square), and the first again after them
+    FeretDiameters diameters;
+    if (comparePairs(h, n, diameters))
+        return diameters;
 
     // Rotating calipers: for each hull edge, the vertex farthest from its line; where an
     // opposite edge is parallel, both of its ends are antipodal to both ends of the edge.
     const auto after = [n](std::size_t k) { return k + 1 == n ? 0 : k + 1; };
     LongestPair longest;
-    // The width across edge i is cross / |edge|: the smallest is found by comparing
-    // cross^2 * |other edge|^2 both ways, without a division per edge.
-    double narrowestArea = 0;
-    double narrowestEdge = 0; // squared length; 0: none yet
+    NarrowestWidth narrowest;
     std::size_t far = 1;
     for (std::size_t i = 0; i < n; ++i) {
         // Twice the area of the triangle (h[i], h[i + 1], p) is reach(p) - reach(h[i]): the
@@ -112,20 +232,69 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
             longest.consider(h[i], h[afterFar]);
             longest.consider(h[i + 1], h[afterFar]);
         }
-        const double area = double(farReach - reach(h[i]));
-        const double edge = double(ex * ex + ey * ey);
-        if (narrowestEdge == 0
-            || area * area * narrowestEdge < narrowestArea * narrowestArea * edge) {
-            narrowestArea = area;
-            narrowestEdge = edge;
+        narrowest.consider(farReach - reach(h[i]), ex * ex + ey * ey);
+    }
+    return diametersOf(longest, narrowest);
+}
+
+bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiameters& diameters)
+{
+    if (n > largestPairedHull(m_search))
+        return false;
+    const std::size_t capacity = smallHullCapacity(n);
+    if (m_packed.size() < capacity) {
+        m_packed.resize(capacity);
+        m_farthestSquared.resize(capacity);
+        m_edgeReach.resize(capacity);
+        m_edgeSquared.resize(capacity);
+    }
+    // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
+    bool fits = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t x = h[k].x - h[0].x;
+        const std::int64_t y = h[k].y - h[0].y;
+        // |x| <= limit as one unsigned comparison.
+        constexpr std::uint64_t limit = smallHullCoordinateLimit;
+        fits &= (std::uint64_t(x) + limit <= 2 * limit) & (std::uint64_t(y) + limit <= 2 * limit);
+        m_packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
+    }
+    if (!fits)
+        return false;
+    // The kernels read up to the lane group past the last corner.
+    const std::size_t read = (n + smallHullLanes - 1) / smallHullLanes * smallHullLanes + 1;
+    std::fill(
+        m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(read), m_packed[0]);
+    const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
+        ? smallHullPairsAvx512(
+            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data())
+        : smallHullPairsAvx2(
+            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data());
+
+    // The ends of the longest pairs, past the padding; two ends make one pair. Otherwise
+    // every pair of ends that long is found again, for the smallest angle.
+    const std::uint64_t ends
+        = n == smallHullMostCorners ? pairs.ends : pairs.ends & ((std::uint64_t(1) << n) - 1);
+    LongestPair longest;
+    const std::uint64_t laterEnds = ends & (ends - 1);
+    if (laterEnds != 0 && (laterEnds & (laterEnds - 1)) == 0) { // two ends
+        longest.consider(h[std::countr_zero(ends)], h[std::countr_zero(laterEnds)]);
+    } else {
+        for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
+            const std::size_t i = std::size_t(std::countr_zero(rest));
+            for (std::uint64_t later = rest & (rest - 1); later != 0; later &= later - 1) {
+                const std::size_t j = std::size_t(std::countr_zero(later));
+                if (squaredDistance(h[i], h[j]) == pairs.squaredLength)
+                    longest.consider(h[i], h[j]);
+            }
         }
     }
-
-    FeretDiameters result;
-    result.maximum = std::sqrt(double(longest.squaredLength));
-    result.minimum = narrowestArea / std::sqrt(narrowestEdge);
-    result.angle = longest.direction.degrees();
-    return result;
+    NarrowestWidth narrowest;
+    for (std::uint64_t rest = pairs.narrowEdges; rest != 0; rest &= rest - 1) {
+        const std::size_t i = std::size_t(std::countr_zero(rest));
+        narrowest.consider(m_edgeReach[i], m_edgeSquared[i]);
+    }
+    diameters = diametersOf(longest, narrowest);
+    return true;
 }
 
 } // namespace qel

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "measurement/ParticleRun.h"
+#include "measurement/RunColumns.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,10 +34,10 @@ struct HullCorner {
 // The two sides of a particle's convex hull, fed one pixel row at a time from the top.
 // Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners can
 // be hull vertices: those right of every run make the right side of the hull, those left of
-// every run the left side. Each side is one pass of Andrew's monotone chain down the corner
-// rows, which come sorted: a stack walk, the inner loop of the measures. A value kept in the
-// caller's frame, so that its counts stay in registers while it works on FeretCalipers'
-// buffers.
+// every run the left side. The rows only record those corners; FeretCalipers::finishRows then
+// keeps each side's hull vertices (Andrew's monotone chain down the corner rows, which come
+// sorted). A value kept in the caller's frame, so that its counts stay in registers while it
+// works on FeretCalipers' buffers.
 class HullChains {
 public:
     HullChains(HullCorner* right, HullCorner* left)
@@ -47,73 +49,101 @@ public:
     // last run.
     void addRow(std::int64_t y, std::int64_t left, std::int64_t right)
     {
-        if (m_rowCount == 0) {
-            startChains(y, left, right);
+        if (m_cornerRowCount == 0) {
+            addCornerRow(y, left, right);
         } else if (m_previousY + 1 == y) {
             addCornerRow(y, std::min(left, m_previousLeft), std::max(right, m_previousRight));
         } else {
             addCornerRow(m_previousY + 1, m_previousLeft, m_previousRight);
             addCornerRow(y, left, right);
+            m_rowsApart = true;
         }
-        ++m_rowCount;
         m_previousY = y;
         m_previousLeft = left;
         m_previousRight = right;
     }
 
+    // The same as addRow for each run, for runs that are one per row, each row right below
+    // the previous one (see oneRunPerRowDown), as the first rows added: one loop on locals,
+    // which the stores into the buffers cannot alias.
+    template <typename Run> void addRowsOfOneRun(std::span<const Run> runs);
+
 private:
     friend class FeretCalipers;
 
-    // Each stack starts with a sentinel one pixel outside its first corner, in the same row:
-    // every later corner is below that row, so the first corner is never popped and the
-    // walks need no check of the stack's size.
-    void startChains(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
-    {
-        m_right[0] = {rightX - 1, y};
-        m_right[1] = {rightX, y};
-        m_left[0] = {leftX + 1, y};
-        m_left[1] = {leftX, y};
-        m_rightCount = 2;
-        m_leftCount = 2;
-    }
+    // Slot 0 is left for a sentinel, see keepHullSide.
     void addCornerRow(std::int64_t y, std::int64_t leftX, std::int64_t rightX)
     {
-        const HullCorner r {rightX, y};
-        while (cross(m_right[m_rightCount - 2], m_right[m_rightCount - 1], r) <= 0)
-            --m_rightCount;
-        m_right[m_rightCount++] = r;
-        const HullCorner l {leftX, y};
-        while (cross(m_left[m_leftCount - 2], m_left[m_leftCount - 1], l) >= 0)
-            --m_leftCount;
-        m_left[m_leftCount++] = l;
-    }
-    // Twice the signed area of the triangle (o, a, b); positive when b lies to the left of
-    // o -> a.
-    static std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b)
-    {
-        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        ++m_cornerRowCount;
+        m_right[m_cornerRowCount] = {rightX, y};
+        m_left[m_cornerRowCount] = {leftX, y};
     }
 
-    HullCorner* m_right; // the sentinel, then the right side from the top
-    HullCorner* m_left; // the sentinel, then the left side from the top
-    std::size_t m_rightCount = 0;
-    std::size_t m_leftCount = 0;
-    std::size_t m_rowCount = 0;
+    HullCorner* m_right; // from slot 1: the rightmost corner of each corner row, from the top
+    HullCorner* m_left; // from slot 1: the leftmost
+    std::size_t m_cornerRowCount = 0;
+    bool m_rowsApart = false; // whether some corner row is not right below the previous one
     // The previous row: its y, and the x of its first run's start and last run's end.
     std::int64_t m_previousY = 0;
     std::int64_t m_previousLeft = 0;
     std::int64_t m_previousRight = 0;
 };
 
+template <typename Run> void HullChains::addRowsOfOneRun(std::span<const Run> runs)
+{
+    HullCorner* const right = m_right;
+    HullCorner* const left = m_left;
+    std::int64_t y = runs.front().y;
+    std::int64_t previousLeft = runStart(runs.front());
+    std::int64_t previousRight = runEnd(runs.front());
+    right[1] = {previousRight, y};
+    left[1] = {previousLeft, y};
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        const std::int64_t runLeft = runStart(runs[k]);
+        const std::int64_t runRight = runEnd(runs[k]);
+        ++y;
+        right[k + 1] = {std::max(runRight, previousRight), y};
+        left[k + 1] = {std::min(runLeft, previousLeft), y};
+        previousLeft = runLeft;
+        previousRight = runRight;
+    }
+    m_cornerRowCount = runs.size();
+    m_previousY = y;
+    m_previousLeft = previousLeft;
+    m_previousRight = previousRight;
+}
+
+// How FeretCalipers searches the hull for the longest pair and the narrowest width. Every way
+// gives the same doubles; they differ in speed only. The pairs ways compare every vertex pair
+// of hulls up to largestPairedHull vertices in SIMD lanes (see SmallHullPairs.h) and use the
+// calipers for larger ones; Calipers is the portable way, for every hull.
+enum class FeretSearch { Calipers, Avx2Pairs, Avx512Pairs };
+
+// The fastest way this CPU runs.
+FeretSearch fastestFeretSearch();
+// Whether this CPU runs `search`.
+bool cpuRuns(FeretSearch search);
+// The most hull vertices `search` compares pair by pair (0: none); the calipers take over
+// above, where they are faster.
+std::size_t largestPairedHull(FeretSearch search);
+
 // Finds the Feret diameters of particles. The convex hull of a union of pixel squares has its
 // vertices among the outer corners of each row's leftmost and rightmost run ends, so it is
 // built from two points per corner row (HullChains: O(rows)); the rotating calipers then walk
-// its antipodal vertex pairs once (O(hull vertices)): the longest pair is the maximum, and the
-// smallest over hull edges of the farthest vertex's distance from the edge is the minimum
-// width. All comparisons are exact integer arithmetic on corner coordinates. Holds its working
-// buffers from one particle to the next; not thread-safe (one per thread).
+// its antipodal vertex pairs once (O(hull vertices)), or for small hulls every vertex pair is
+// compared in SIMD lanes (see FeretSearch): the longest pair is the maximum, and the smallest
+// over hull edges of the farthest vertex's distance from the edge is the minimum width. The
+// lengths and turns are exact integer arithmetic on corner coordinates, and the widths are
+// compared in edge order the same way on every path, so every path gives the same doubles.
+// Holds its working buffers from one particle to the next; not thread-safe (one per thread).
 class FeretCalipers {
 public:
+    // `search`: one that cpuRuns.
+    explicit FeretCalipers(FeretSearch search = fastestFeretSearch())
+        : m_search(search)
+    {
+    }
+
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
     FeretDiameters measure(std::span<const ParticleRun> runs);
 
@@ -126,17 +156,27 @@ public:
     FeretDiameters finishRows(HullChains& chains);
 
 private:
+    // The diameters of the closed hull h[0 .. n], h[n] == h[0], by comparing every pair; false
+    // when it has too many vertices or too wide coordinates for m_search.
+    bool comparePairs(const HullCorner* h, std::size_t n, FeretDiameters& diameters);
+
+    FeretSearch m_search;
     // Room for the right side of the hull, top to bottom, and then the left side bottom to
     // top: the hull, convex, every turn the same way, no three in a line; one more for its
     // first corner again, so that the calipers' edges need no wrap-around.
     std::vector<HullCorner> m_right;
     std::vector<HullCorner> m_left; // room for the left side
+    // comparePairs' packed corners and results, sized for largestPairedHull.
+    std::vector<std::uint32_t> m_packed;
+    std::vector<std::int32_t> m_farthestSquared;
+    std::vector<std::int32_t> m_edgeReach;
+    std::vector<std::int32_t> m_edgeSquared;
 };
 
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
 {
     // Every row makes at most two corner rows (its top and, when the next row is not right
-    // below, its bottom); with the sentinel, the stacks are plain arrays sized once.
+    // below, its bottom), the last row one more; with the sentinel, plain arrays sized once.
     const std::size_t most = 2 * rowCount + 3;
     if (m_left.size() < most) {
         m_right.resize(2 * most + 1);

@@ -1,12 +1,15 @@
 #include "measurement/ParticleMeasures.h"
 
 #include "measurement/CroftonPerimeter.h"
+#include "measurement/OneRunRows.h"
 #include "measurement/RunColumns.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 namespace qel {
 
@@ -31,7 +34,11 @@ ParticleMeasures ParticleMeasurer::measure(
     std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
     // The analyser gives its runs in raster order; only the hole filling needs them copied.
-    const bool sorted = std::is_sorted(runs.begin(), runs.end(), columnsInRasterOrder<BlobRun>);
+    // Most particles are one run per row, which is quicker to see than the order.
+    const bool sorted = oneRunPerRowDown(runs)
+        || std::is_sorted(runs.begin(), runs.end(), [](const BlobRun& a, const BlobRun& b) {
+               return columnsInRasterOrder(a, b); // a lambda, which inlines
+           });
     if (sorted && !options.fillHoles && !runs.empty())
         return measureRows(runs);
     m_sorted.resize(runs.size());
@@ -56,7 +63,36 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     HullChains hull = m_calipers.beginRows(runs.size());
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
-    std::size_t rowBegin = 0;
+    // Rows of one run each need no grouping, and the counts then run in a tight loop (or in
+    // vector lanes); narrow particles with more runs count on bit masks of their rows; the
+    // others row by row.
+    bool oneRunPerRow = false;
+    // Below about 8 runs the gathers and the lane sums cost more than the scalar loops.
+    constexpr std::size_t fewestVectorRuns = 8;
+    if (m_vectorRows && runs.size() >= fewestVectorRuns) {
+        static_assert(sizeof(Run) == 3 * sizeof(std::int32_t) && offsetof(Run, y) == 0);
+        constexpr std::int32_t pastLast = std::is_same_v<Run, BlobRun> ? 1 : 0;
+        const OneRunRowSums sums = sumOneRunRowsAvx512(
+            reinterpret_cast<const std::int32_t*>(runs.data()), runs.size(), pastLast);
+        left = sums.left;
+        right = sums.right;
+        oneRunPerRow = sums.valid;
+        if (oneRunPerRow)
+            crofton.addPairCounts(sums.area, sums.area - std::int64_t(runs.size()), sums.vertical,
+                sums.diagonal, sums.antiDiagonal);
+    } else {
+        for (const Run& run : runs) {
+            left = std::min(left, runStart(run));
+            right = std::max(right, runEnd(run));
+        }
+        oneRunPerRow = oneRunPerRowDown(runs);
+        if (oneRunPerRow)
+            crofton.addRowsOfOneRun(runs);
+    }
+    if (oneRunPerRow)
+        hull.addRowsOfOneRun(runs);
+    const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
+    std::size_t rowBegin = rowsDone ? runs.size() : 0;
     while (rowBegin < runs.size()) {
         const std::int32_t y = runs[rowBegin].y;
         std::size_t rowEnd = rowBegin + 1;
@@ -64,8 +100,6 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
             ++rowEnd;
         const std::int32_t rowLeft = runStart(runs[rowBegin]);
         const std::int32_t rowRight = runEnd(runs[rowEnd - 1]);
-        left = std::min(left, rowLeft);
-        right = std::max(right, rowRight);
         crofton.addRow(runs.subspan(rowBegin, rowEnd - rowBegin));
         hull.addRow(y, rowLeft, rowRight);
         rowBegin = rowEnd;
@@ -83,6 +117,29 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     m.boxWidth = right - left;
     m.boxHeight = runs.back().y - runs.front().y + 1;
     return m;
+}
+
+template <typename Run>
+bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t left,
+    std::int32_t right, CroftonCounter<Run>& crofton, HullChains& hull)
+{
+    const std::int64_t rowCount = std::int64_t(runs.back().y) - runs.front().y + 1;
+    if (!m_rowMasks || std::int64_t(right) - left > rowMaskWidth
+        || rowCount > std::int64_t(runs.size()))
+        return false;
+    const std::int32_t top = runs.front().y;
+    m_rowMaskWords.assign(std::size_t(rowCount), 0);
+    m_rowExtents.resize(std::size_t(rowCount));
+    addRunsToRowMasks(runs, left, top, m_rowMaskWords.data());
+    const RowMaskCounts counts = qel::countRowMasks(
+        m_rowMaskWords.data(), m_rowMaskWords.size(), left, top, m_rowExtents.data());
+    if (!counts.everyRowFilled)
+        return false;
+    // Runs are disjoint, so the pairs inside them are their lengths less one each.
+    crofton.addPairCounts(counts.area, counts.area - std::int64_t(runs.size()), counts.vertical,
+        counts.diagonal, counts.antiDiagonal);
+    hull.addRowsOfOneRun(std::span<const ParticleRun>(m_rowExtents));
+    return true;
 }
 
 } // namespace qel

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "imaging/core/QelBlobResults.h"
+#include "measurement/CroftonPerimeter.h"
 #include "measurement/FeretDiameters.h"
 #include "measurement/HoleFilling.h"
 #include "measurement/ParticleRun.h"
+#include "measurement/RowMasks.h"
+#include "measurement/SmallHullPairs.h"
 
 #include <cstdint>
 #include <span>
@@ -46,11 +49,31 @@ struct ParticleMeasureOptions {
     bool fillHoles = false;
 };
 
+// The ways a ParticleMeasurer may take, every one giving the same doubles: by default the
+// fastest this CPU runs; the tests force the others.
+struct MeasurerPaths {
+    // How the Feret diameters are searched for; one that cpuRuns.
+    FeretSearch feretSearch = fastestFeretSearch();
+    // Particles with several runs in a row and at most 64 pixels wide counted on bit masks of
+    // their rows (see RowMasks.h); only where cpuHasPopcount().
+    bool rowMasks = cpuHasPopcount();
+    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 8 runs; only
+    // where cpuHasAvx512().
+    bool vectorRows = cpuHasAvx512();
+};
+
 // Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
 // one particle to the next, so that measuring every particle of an image allocates only while
 // the buffers grow; not thread-safe (one per thread).
 class ParticleMeasurer {
 public:
+    explicit ParticleMeasurer(const MeasurerPaths& paths = {})
+        : m_rowMasks(paths.rowMasks)
+        , m_vectorRows(paths.vectorRows)
+        , m_calipers(paths.feretSearch)
+    {
+    }
+
     // `runs`: the runs of one particle, at least one, disjoint, in any order (they are put in
     // raster order when they are not).
     ParticleMeasures measure(
@@ -66,7 +89,17 @@ private:
     // Every measure in one pass over the rows of `runs`, read where they lie: at least one,
     // sorted by inRasterOrder, holes as the measures should see them.
     template <typename Run> ParticleMeasures measureRows(std::span<const Run> runs);
+    // The row pass on bit masks of the rows of `runs` (sorted, not one run per row), for a
+    // particle from `left` to `right` (x1 of its last column); false, with nothing added,
+    // where the masks do not fit it or some row between its first and last has no run.
+    template <typename Run>
+    bool countRowMasks(std::span<const Run> runs, std::int32_t left, std::int32_t right,
+        CroftonCounter<Run>& crofton, HullChains& hull);
 
+    bool m_rowMasks;
+    bool m_vectorRows;
+    std::vector<std::uint64_t> m_rowMaskWords; // one per row
+    std::vector<ParticleRun> m_rowExtents; // one per row: its first pixel to past its last
     std::vector<ParticleRun> m_sorted;
     HoleFiller m_holeFiller;
     FeretCalipers m_calipers;

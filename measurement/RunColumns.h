@@ -3,7 +3,9 @@
 #include "imaging/core/QelBlobResults.h"
 #include "measurement/ParticleRun.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace qel {
 
@@ -30,6 +32,17 @@ inline std::int32_t runEnd(const BlobRun& run)
 template <typename Run> bool columnsInRasterOrder(const Run& a, const Run& b)
 {
     return a.y != b.y ? a.y < b.y : runStart(a) < runStart(b);
+}
+
+// Whether `runs` are one run per row, each row right below the previous one: the common shape
+// of a compact particle, and then they are in raster order too. Branch-free, since the answer
+// comes at the end.
+template <typename Run> bool oneRunPerRowDown(std::span<const Run> runs)
+{
+    bool down = true;
+    for (std::size_t k = 1; k < runs.size(); ++k)
+        down &= runs[k].y == runs[k - 1].y + 1;
+    return down;
 }
 
 } // namespace qel

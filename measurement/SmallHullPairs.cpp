@@ -1,0 +1,152 @@
+#include "measurement/SmallHullPairs.h"
+
+#include <limits>
+
+#include <immintrin.h>
+
+namespace qel {
+
+// Each lane group holds vertices i .. i + lanes - 1 and their edges; the loop over j
+// broadcasts one vertex at a time. With packed (x, y) words, pmaddwd gives both dx^2 + dy^2
+// of a difference and -ey * x + ex * y (the edge's reach of a vertex) in one instruction.
+
+namespace {
+
+// The largest of the 8 lanes.
+__attribute__((target("avx2"))) std::int32_t largestLane(__m256i v)
+{
+    __m128i half = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    half = _mm_max_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+    return _mm_cvtsi128_si32(half);
+}
+
+// area^2 / |edge|^2 of edges i .. i + 3; NaN past the last edge (0 / 0).
+__attribute__((target("avx2"))) __m256d squaredWidths(
+    const std::int32_t* edgeReach, const std::int32_t* edgeSquared, std::size_t i)
+{
+    const __m256d a
+        = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edgeReach + i)));
+    const __m256d e
+        = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edgeSquared + i)));
+    return _mm256_div_pd(_mm256_mul_pd(a, a), e);
+}
+
+// The edges whose width could be the narrowest: those with area^2 / |edge|^2 within a relative
+// 2^-40 of the smallest. The width's own comparisons (FeretCalipers) are off by a few 2^-53 at
+// most, so an edge further away can neither be chosen nor displace one of these: comparing
+// only these, in order, chooses the same edge as comparing all.
+__attribute__((target("avx2"))) std::uint64_t narrowEdgesAvx2(
+    const std::int32_t* edgeReach, const std::int32_t* edgeSquared, std::size_t count)
+{
+    __m256d smallest = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < count; i += 4)
+        smallest = _mm256_min_pd(
+            squaredWidths(edgeReach, edgeSquared, i), smallest); // keeps smallest over NaN
+    smallest = _mm256_min_pd(smallest, _mm256_permute2f128_pd(smallest, smallest, 1));
+    smallest = _mm256_min_pd(smallest, _mm256_permute_pd(smallest, 0x5));
+    const __m256d bound = _mm256_mul_pd(smallest, _mm256_set1_pd(1 + 0x1p-40));
+    std::uint64_t edges = 0;
+    for (std::size_t i = 0; i < count; i += 4) {
+        const __m256d near
+            = _mm256_cmp_pd(squaredWidths(edgeReach, edgeSquared, i), bound, _CMP_LE_OQ);
+        edges |= std::uint64_t(std::uint32_t(_mm256_movemask_pd(near))) << i;
+    }
+    return count == smallHullMostCorners ? edges : edges & ((std::uint64_t(1) << count) - 1);
+}
+
+} // namespace
+
+// The zero-masked forms with every lane kept: GCC 12 warns (maybe-uninitialized) on the
+// unmasked max, rotate and extract, whose headers pass an undefined source.
+constexpr __mmask16 allLanes = 0xFFFF;
+
+__attribute__((target("avx512f,avx512bw"))) LongestPairs smallHullPairsAvx512(
+    const std::uint32_t* corners, std::size_t count, std::int32_t* farthestSquared,
+    std::int32_t* edgeReach, std::int32_t* edgeSquared)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i longest = zero;
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __m512i own = _mm512_loadu_si512(corners + i);
+        const __m512i edge = _mm512_sub_epi16(_mm512_loadu_si512(corners + i + 1), own);
+        // (ex, ey) -> (-ey, ex): swap the halves, then negate the low one.
+        const __m512i swapped = _mm512_maskz_rol_epi32(allLanes, edge, 16);
+        const __m512i normal = _mm512_mask_sub_epi16(swapped, 0x55555555, zero, swapped);
+        __m512i farthest = zero;
+        __m512i reach = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
+        for (std::size_t j = 0; j < count; ++j) {
+            const __m512i other = _mm512_set1_epi32(std::int32_t(corners[j]));
+            const __m512i d = _mm512_sub_epi16(other, own);
+            farthest = _mm512_maskz_max_epi32(allLanes, farthest, _mm512_madd_epi16(d, d));
+            reach = _mm512_maskz_max_epi32(allLanes, reach, _mm512_madd_epi16(other, normal));
+        }
+        longest = _mm512_maskz_max_epi32(allLanes, longest, farthest);
+        _mm512_storeu_si512(farthestSquared + i, farthest);
+        _mm512_storeu_si512(edgeSquared + i, _mm512_madd_epi16(edge, edge));
+        _mm512_storeu_si512(edgeReach + i, _mm512_sub_epi32(reach, _mm512_madd_epi16(own, normal)));
+    }
+    // The padding lanes repeat corner 0, so they change neither the length nor the ends.
+    LongestPairs pairs;
+    pairs.squaredLength
+        = largestLane(_mm256_max_epi32(_mm512_maskz_extracti64x4_epi64(0xF, longest, 0),
+            _mm512_maskz_extracti64x4_epi64(0xF, longest, 1)));
+    const __m512i length = _mm512_set1_epi32(pairs.squaredLength);
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __mmask16 ends
+            = _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(farthestSquared + i), length);
+        pairs.ends |= std::uint64_t(ends) << i;
+    }
+    pairs.narrowEdges = narrowEdgesAvx2(edgeReach, edgeSquared, count);
+    return pairs;
+}
+
+__attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint32_t* corners,
+    std::size_t count, std::int32_t* farthestSquared, std::int32_t* edgeReach,
+    std::int32_t* edgeSquared)
+{
+    // psignw by -1 in the low half and +1 in the high half of each word pair.
+    const __m256i negateLow = _mm256_set1_epi32(0x0001FFFF);
+    __m256i longest = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < count; i += 8) {
+        const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + i + 1));
+        const __m256i edge = _mm256_sub_epi16(next, own);
+        const __m256i swapped
+            = _mm256_or_si256(_mm256_slli_epi32(edge, 16), _mm256_srli_epi32(edge, 16));
+        const __m256i normal = _mm256_sign_epi16(swapped, negateLow);
+        __m256i farthest = _mm256_setzero_si256();
+        __m256i reach = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
+        for (std::size_t j = 0; j < count; ++j) {
+            const __m256i other = _mm256_set1_epi32(std::int32_t(corners[j]));
+            const __m256i d = _mm256_sub_epi16(other, own);
+            farthest = _mm256_max_epi32(farthest, _mm256_madd_epi16(d, d));
+            reach = _mm256_max_epi32(reach, _mm256_madd_epi16(other, normal));
+        }
+        longest = _mm256_max_epi32(longest, farthest);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(farthestSquared + i), farthest);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(edgeSquared + i), _mm256_madd_epi16(edge, edge));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(edgeReach + i),
+            _mm256_sub_epi32(reach, _mm256_madd_epi16(own, normal)));
+    }
+    LongestPairs pairs;
+    pairs.squaredLength = largestLane(longest);
+    const __m256i length = _mm256_set1_epi32(pairs.squaredLength);
+    for (std::size_t i = 0; i < count; i += 8) {
+        const __m256i same = _mm256_cmpeq_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(farthestSquared + i)), length);
+        pairs.ends |= std::uint64_t(std::uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(same))))
+            << i;
+    }
+    pairs.narrowEdges = narrowEdgesAvx2(edgeReach, edgeSquared, count);
+    return pairs;
+}
+
+bool cpuHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+} // namespace qel

@@ -1,0 +1,170 @@
+// Every way of the row pass against the first, plain implementation, bit for bit: with the bit
+// masks of the rows and without, with the vector lanes for one run per row and without (the
+// portable row pass is neither). The cases are where the ways differ: several runs in a row
+// around the masks' width of 64 pixels, rows without runs between rows with runs (which the
+// masks leave to the row pass on runs), one-run particles around the lanes' 16 runs, and
+// coordinates too wide for 32-bit lane sums.
+
+#include "measurement/ParticleMeasures.h"
+#include "measurement/RowMasks.h"
+#include "measurement/SmallHullPairs.h"
+
+#include "tests/measurement/PixelMask.h"
+#include "tests/measurement/ReferenceMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qel {
+namespace {
+
+using test::PixelMask;
+
+struct PathsCase {
+    const char* name;
+    MeasurerPaths paths;
+    friend void PrintTo(const PathsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const PathsCase pathsCases[] = {
+    {"Portable", {.rowMasks = false, .vectorRows = false}},
+    {"RowMasks", {.rowMasks = true, .vectorRows = false}},
+    {"VectorRows", {.rowMasks = false, .vectorRows = true}},
+    {"Both", {.rowMasks = true, .vectorRows = true}},
+};
+
+void expectSameAsReference(const MeasurerPaths& paths, const std::vector<ParticleRun>& runs)
+{
+    std::vector<BlobRun> blobRuns;
+    for (const ParticleRun& run : runs)
+        blobRuns.push_back({run.y, run.x0, run.x1 - 1});
+    ParticleMeasurer measurer(paths);
+    const test::reference::ReferenceFeret feret = test::reference::feretDiameters(runs);
+    const double perimeter = test::reference::croftonPerimeter(runs);
+    std::int64_t area = 0;
+    for (const ParticleRun& run : runs)
+        area += run.x1 - run.x0;
+    for (const ParticleMeasures& m : {measurer.measure(std::span<const ParticleRun>(runs), {}),
+             measurer.measure(std::span<const BlobRun>(blobRuns), {})}) {
+        EXPECT_EQ(m.area, double(area));
+        EXPECT_EQ(m.perimeter, perimeter);
+        EXPECT_EQ(m.feretMax, feret.maximum);
+        EXPECT_EQ(m.feretMin, feret.minimum);
+        EXPECT_EQ(m.feretAngle, feret.angle);
+    }
+}
+
+// Random pixels in a box `width` wide: many runs per row, holes, and some rows empty.
+std::vector<ParticleRun> scatter(std::mt19937& random, int width, int height, double density)
+{
+    std::bernoulli_distribution on(density);
+    PixelMask mask;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (on(random))
+                mask.add(x - 20, y + 7);
+    if (mask.yx.empty())
+        mask.add(0, 0);
+    return test::runsOf(mask);
+}
+
+// A comb `width` pixels wide: a full top row and teeth every other column, so that every row
+// but the first has many runs and the first and last columns are both in it.
+std::vector<ParticleRun> comb(int width, int height)
+{
+    PixelMask mask;
+    for (int x = 0; x < width; ++x)
+        mask.add(x, 0);
+    for (int y = 1; y < height; ++y)
+        for (int x = 0; x < width; x += 2)
+            mask.add(x, y);
+    mask.add(width - 1, height - 1);
+    return test::runsOf(mask);
+}
+
+// A filled disc of `radius` at (cx, cy): one run per row.
+std::vector<ParticleRun> discRuns(double cx, double cy, double radius)
+{
+    return test::runsOf(test::disc(cx, cy, radius));
+}
+
+class MeasurerPathsTest : public ::testing::TestWithParam<PathsCase> {
+protected:
+    void SetUp() override
+    {
+        const MeasurerPaths& paths = GetParam().paths;
+        if ((paths.rowMasks && !cpuHasPopcount()) || (paths.vectorRows && !cpuHasAvx512()))
+            GTEST_SKIP() << GetParam().name << " does not run on this CPU";
+    }
+};
+
+TEST_P(MeasurerPathsTest, MatchTheReferenceOnRandomScatters)
+{
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> width(1, 70), height(1, 30);
+    std::uniform_real_distribution<double> density(0.2, 0.95);
+    for (int shape = 0; shape < 2000; ++shape) {
+        SCOPED_TRACE(shape);
+        expectSameAsReference(
+            GetParam().paths, scatter(random, width(random), height(random), density(random)));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheMaskWidth)
+{
+    for (const int width : {1, 2, 3, 62, 63, 64, 65, 66, 129}) {
+        SCOPED_TRACE(testing::Message() << "comb " << width << " wide");
+        expectSameAsReference(GetParam().paths, comb(width, 5));
+    }
+    // Rows without runs inside the particle, and a row of one run 64 pixels long.
+    expectSameAsReference(GetParam().paths, {{0, 0, 2}, {0, 5, 9}, {3, 1, 4}});
+    expectSameAsReference(GetParam().paths, {{0, 0, 1}, {0, 3, 4}, {2, 0, 1}, {2, 3, 4}});
+    expectSameAsReference(GetParam().paths, {{0, -3, 61}, {1, -3, 0}, {1, 2, 61}});
+    expectSameAsReference(GetParam().paths, {{0, -3, 62}, {1, -3, 0}, {1, 2, 62}});
+}
+
+// One run per row, from one row to a few lane groups of 16 (the lanes start at 8 runs), and
+// runs that do not touch.
+TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
+{
+    for (const int rows : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48, 50}) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        std::vector<ParticleRun> runs;
+        for (int y = 0; y < rows; ++y)
+            runs.push_back({y - 5, (y * 7) % 5 - 3, (y * 7) % 5 + 1 + y % 3});
+        expectSameAsReference(GetParam().paths, runs);
+        for (ParticleRun& run : runs)
+            run = {run.y, run.x0 + 4 * run.y, run.x1 + 4 * run.y};
+        expectSameAsReference(GetParam().paths, runs);
+    }
+    for (const double radius : {0.5, 3.0, 7.5, 8.2, 16.0, 40.3})
+        expectSameAsReference(GetParam().paths, discRuns(0.3, 0.6, radius));
+}
+
+// Coordinates near the +-2^30 contract: the lane sums of a particle this wide could overflow
+// 32 bits, so the lanes hand it to the runs.
+TEST_P(MeasurerPathsTest, MatchTheReferenceNearTheCoordinateContract)
+{
+    constexpr std::int32_t far = 1 << 30;
+    expectSameAsReference(
+        GetParam().paths, {{0, -far / 2, far / 2 - 1}, {1, -far / 2 + 1, far / 2}});
+    expectSameAsReference(
+        GetParam().paths, {{-far, -far / 2, -far / 2 + 3}, {-far + 1, far / 2 - 2, far / 2}});
+    expectSameAsReference(GetParam().paths, {{far - 2, far - 5, far}, {far - 1, far - 4, far - 1}});
+    std::vector<ParticleRun> tall;
+    for (std::int32_t y = 0; y < 40; ++y)
+        tall.push_back({far - 40 + y, -far / 2 + y, far / 2 - y});
+    expectSameAsReference(GetParam().paths, tall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MeasurerPathsTest, ::testing::ValuesIn(pathsCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qel
