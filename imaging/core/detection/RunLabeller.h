@@ -2,7 +2,9 @@
 
 #include "imaging/core/QelRect.h"
 #include "imaging/core/detection/BlobScanOrder.h"
+#include "imaging/core/detection/RunCensus.h"
 #include "imaging/core/detection/RunLabellerBuffer.h"
+#include "imaging/core/detection/TwoLevelRows.h"
 #include "imaging/core/detection/WorkerPool.h"
 #include "imaging/core/image/ImageData.h"
 
@@ -31,7 +33,7 @@ struct ParticleStatistics {
 struct LabelledRun {
     std::int32_t first = 0;
     std::int32_t last = 0;
-    std::uint32_t label = 0; // local to the run's stripe
+    std::uint32_t label = 0;
 };
 
 // Finds the 8-connected particles of a two-level image inside a window, a machine word at a
@@ -49,19 +51,21 @@ struct LabelledRun {
 // the scan order are added per run into the root of its label, and merged when two roots unite.
 //
 // Large windows are cut into horizontal stripes labelled in parallel, one thread each (threads
-// kept from one call to the next); the stripes' labels are then laid end to end in stripe order
-// (which keeps "smaller label = earlier in raster order") and the runs on each side of every
-// stripe border are joined like two rows.
-// Afterwards the roots are numbered in raster order of their first run, and each provisional
-// label is resolved to the index of its particle.
+// kept from one call to the next). Each stripe's labels have their own range of the one label
+// table, the ranges in stripe order (which keeps "smaller label = earlier in raster order"), and
+// the runs on each side of every stripe border are joined like two rows afterwards. Then the
+// roots are numbered in raster order of their first run, and each provisional label is resolved
+// to the index of its particle.
 //
-// Memory grows with the number of runs and provisional labels (plus one index per window row),
-// never with the number of pixels; each stripe's tables hold only its own runs and labels. A
-// stripe first counts its runs (the transitions of its rows, one cheap read of them) and reserves
-// its run table at exactly that size; its label tables grow with the labels but never beyond
-// one per run. Every table is counted in budget() before it is allocated, so that an image with
-// more runs than the budget allows fails with MemoryBudgetExceeded before the memory is taken.
-// The buffers are kept from one call to the next (and stay counted in the budget).
+// Memory grows with the number of runs and provisional labels, never with the number of pixels.
+// Before labelling, each stripe counts its runs, the runs that will open a label and its widest
+// row (RunCensus, about one read of its rows); the tables are then sized once at exactly that:
+// a label per run (4 bytes), a parent and the statistics per provisional label, and three rows
+// of runs per stripe. A run's columns are not kept: forEachRun cuts the rows into runs again,
+// which costs less than a table of them (the image's words are fewer than 12 bytes per run).
+// Every table is counted in budget() before it is allocated, so that an image with more runs
+// than the budget allows fails with MemoryBudgetExceeded before the memory is taken. The
+// buffers are kept from one call to the next (and stay counted in the budget).
 class RunLabeller {
 public:
     RunLabeller();
@@ -75,19 +79,21 @@ public:
 
     // Labels the object pixels (white when objectIsWhite, else black) of a BitsPerPixel 1 image
     // inside the window (inclusive bounds, inside the image; an empty window finds nothing).
+    // The image must stay alive and unchanged while the runs are visited (forEachRun).
     // Throws std::bad_alloc when memory runs out, MemoryBudgetExceeded (one) when the budget
     // does not cover it.
     void label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
         const BlobScanOrder& order);
 
     // The particles, in raster order of their first pixel.
-    const RunLabellerBuffer<ParticleStatistics>& particles() const;
+    const RunLabellerBuffer<ParticleStatistics>& particles() const { return m_statistics; }
     // The provisional labels (all stripes), and the index into particles() of each one's
     // particle.
-    std::size_t labelCount() const;
-    std::uint32_t particleOfLabel(std::uint32_t label) const;
+    std::size_t labelCount() const { return m_parent.size(); }
+    std::uint32_t particleOfLabel(std::uint32_t label) const { return m_parent[label]; }
 
-    // Calls visit(y, run, label) for every run, in raster order, with its provisional label.
+    // Calls visit(y, run, label) for every run, in raster order, with its provisional label
+    // (run.label is the same), reading the image of the last label() again.
     template <typename Visit> void forEachRun(Visit&& visit) const;
     // The stripes of the last label(), at least one; and the same for the runs of one of
     // them (stripes follow one another in raster order).
@@ -107,51 +113,55 @@ public:
 
 private:
     struct Stripe;
-    void joinStripes();
+    class LabelForest;
+    void reserveTables();
     void joinStripeBorder(const Stripe& upper, const Stripe& lower);
     void numberParticles();
 
     std::int32_t m_threadCount;
     std::size_t m_minimumStripePixels;
     std::size_t m_stripesInUse = 0;
-    MemoryBudget m_budget; // before the stripes, which give their memory back to it
-    // Stripe 0 also holds the labels of all stripes once they are joined.
+    // What the last label() read, for visiting its runs.
+    const ImageData* m_image = nullptr;
+    PixelWindow m_window;
+    std::uint64_t m_invert = 0;
+    MemoryBudget m_budget; // before the tables, which give their memory back to it
+    // Every run's provisional label, stripe after stripe, each in raster order.
+    RunLabellerBuffer<std::uint32_t> m_runLabels {m_budget};
+    // Per provisional label: its parent in the union-find forest; after numbering, the index
+    // of its particle.
+    RunLabellerBuffer<std::uint32_t> m_parent {m_budget};
+    // Per provisional label (valid at roots only); after numbering, per particle.
+    RunLabellerBuffer<ParticleStatistics> m_statistics {m_budget};
     std::vector<std::unique_ptr<Stripe>> m_stripes;
-    WorkerPool m_workers; // last: its threads stop before the stripes go
+    WorkerPool m_workers; // last: its threads stop before the tables go
 };
 
-// One horizontal band of window rows, labelled on its own.
+// One horizontal band of window rows, labelled on its own in its ranges of the tables.
 struct RunLabeller::Stripe {
     explicit Stripe(MemoryBudget& budget)
-        : runs(budget)
-        , rowStart(budget)
-        , parent(budget)
-        , statistics(budget)
+        : firstRowRuns(budget)
+        , laterRowRuns {
+              RunLabellerBuffer<LabelledRun>(budget), RunLabellerBuffer<LabelledRun>(budget)}
     {
     }
 
     std::int32_t top = 0; // image rows
     std::int32_t bottom = -1;
-    std::uint32_t labelOffset = 0; // of its first label among all stripes' labels
-    RunLabellerBuffer<LabelledRun> runs; // row by row, each row closed by an end mark
-    RunLabellerBuffer<std::size_t> rowStart; // per row, and one past the last
-    RunLabellerBuffer<std::uint32_t> parent; // per provisional label
-    // Per provisional label (valid at roots only); in stripe 0, per particle after numbering.
-    RunLabellerBuffer<ParticleStatistics> statistics;
+    RunCensus census;
+    std::size_t firstRun = 0; // its range of the run labels
+    std::uint32_t firstLabel = 0; // its range of the label tables
+    // The runs of its first row (kept for joining the border above), then of the rows after
+    // it in turn, each closed by an end mark; lastRow is the last row's.
+    RunLabellerBuffer<LabelledRun> firstRowRuns;
+    RunLabellerBuffer<LabelledRun> laterRowRuns[2];
+    const LabelledRun* lastRow = nullptr;
 
     std::int32_t rowCount() const { return bottom - top + 1; }
-    std::size_t rowBegin(std::int32_t row) const { return rowStart[std::size_t(row)]; }
-    std::size_t rowEnd(std::int32_t row) const { return rowStart[std::size_t(row) + 1] - 1; }
 
-    void label(const ImageData& image, const PixelWindow& window, std::uint64_t invert,
-        const BlobScanOrder& order);
-    void cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window, std::uint64_t invert);
-    void joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
-        const BlobScanOrder& order, std::size_t mostLabels);
+    void label(const ImageData& image, const WindowRowWords& words, const BlobScanOrder& order,
+        std::uint32_t* runLabels, LabelForest& forest);
     void release();
-    std::uint32_t findRoot(std::uint32_t label);
-    // Joins two distinct roots under the smaller one, which it returns.
-    std::uint32_t unite(std::uint32_t a, std::uint32_t b);
 };
 
 template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const
@@ -164,12 +174,15 @@ template <typename Visit>
 void RunLabeller::forEachRunOfStripe(std::size_t stripeIndex, Visit&& visit) const
 {
     const Stripe& stripe = *m_stripes[stripeIndex];
-    const LabelledRun* runs = stripe.runs.data();
-    for (std::int32_t row = 0; row < stripe.rowCount(); ++row) {
-        const std::int32_t y = stripe.top + row;
-        const std::size_t end = stripe.rowEnd(row);
-        for (std::size_t i = stripe.rowBegin(row); i < end; ++i)
-            visit(y, runs[i], stripe.labelOffset + runs[i].label);
+    if (stripe.rowCount() <= 0) // an empty window has no words to mask
+        return;
+    const WindowRowWords words(m_window, m_invert);
+    const std::uint32_t* label = m_runLabels.data() + stripe.firstRun;
+    for (std::int32_t y = stripe.top; y <= stripe.bottom; ++y) {
+        forEachRunOfRow(m_image->row(y), words, [&](std::int32_t first, std::int32_t last) {
+            const LabelledRun run {first, last, *label++};
+            visit(y, run, run.label);
+        });
     }
 }
 
