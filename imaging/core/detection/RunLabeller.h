@@ -62,7 +62,8 @@ struct LabelledRun {
 // row (RunCensus, about one read of its rows); the tables are then sized once at exactly that:
 // a label per run (4 bytes), a parent and the statistics per provisional label, and three rows
 // of runs per stripe. A run's columns are not kept: forEachRun cuts the rows into runs again,
-// which costs less than a table of them (the image's words are fewer than 12 bytes per run).
+// trading a read of the image's words for 8 bytes per run of memory (and of fresh pages on a
+// first call).
 // Every table is counted in budget() before it is allocated, so that an image with more runs
 // than the budget allows fails with MemoryBudgetExceeded before the memory is taken. The
 // buffers are kept from one call to the next (and stay counted in the budget).
