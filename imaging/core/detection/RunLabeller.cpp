@@ -60,6 +60,15 @@ const LabelledRun noRowAbove[1] = {rowEndMark};
 
 } // namespace
 
+// Where the stripes write what they keep of their runs (see RunLabeller's tables).
+struct RunLabeller::RunTables {
+    std::uint32_t* labels;
+    std::uint16_t* firsts; // null when they are not kept
+    std::uint32_t* rowStart; // indexed by window row
+    std::int32_t left; // the window's
+    std::int32_t top;
+};
+
 // The union-find forest over the label tables. The stripes work in it at once, each only on
 // the labels of its own range.
 class RunLabeller::LabelForest {
@@ -113,6 +122,8 @@ RunLabeller::~RunLabeller() = default;
 void RunLabeller::releaseMemory()
 {
     m_runLabels.release();
+    m_runFirsts.release();
+    m_rowStart.release();
     m_parent.release();
     m_statistics.release();
     for (const auto& stripe : m_stripes)
@@ -172,8 +183,9 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
     });
     reserveTables();
     LabelForest forest(m_parent.data(), m_statistics.data());
-    std::uint32_t* runLabels = m_runLabels.data();
-    inStripes([&](std::size_t s) { m_stripes[s]->label(image, words, order, runLabels, forest); });
+    const RunTables tables {m_runLabels.data(), m_keepsFirsts ? m_runFirsts.data() : nullptr,
+        m_rowStart.data(), window.left, window.top};
+    inStripes([&](std::size_t s) { m_stripes[s]->label(image, words, order, tables, forest); });
     for (std::size_t s = 0; s + 1 < m_stripesInUse; ++s)
         joinStripeBorder(*m_stripes[s], *m_stripes[s + 1]);
     numberParticles();
@@ -192,9 +204,21 @@ void RunLabeller::reserveTables()
         runs += stripe.census.runs;
         labels += stripe.census.newLabels;
     }
-    if (labels > std::size_t(~std::uint32_t(0)))
-        throw std::bad_alloc(); // no label could be told from another
+    if (runs > std::size_t(~std::uint32_t(0)))
+        throw std::bad_alloc(); // neither runs nor labels could be told apart
     m_runLabels.resizeForOverwrite(runs);
+    const std::size_t rows
+        = std::size_t(m_stripes[m_stripesInUse - 1]->bottom - m_stripes[0]->top + 1);
+    const std::size_t wordsPerRow
+        = m_window.isEmpty() ? 0 : std::size_t(m_window.right / 64 - m_window.left / 64 + 1);
+    // Where the runs are many per word, cutting the rows again costs less than finding each
+    // run's end; the first columns are then not kept.
+    constexpr std::size_t mostRunsPerWordToLookUp = 4;
+    m_keepsFirsts = runs < mostRunsPerWordToLookUp * rows * wordsPerRow;
+    if (m_keepsFirsts)
+        m_runFirsts.resizeForOverwrite(runs);
+    m_rowStart.resizeForOverwrite(rows + 1);
+    m_rowStart[rows] = std::uint32_t(runs);
     m_parent.resizeForOverwrite(labels);
     m_statistics.resizeForOverwrite(labels);
     for (std::size_t s = 0; s < m_stripesInUse; ++s) {
@@ -237,9 +261,9 @@ void RunLabeller::joinStripeBorder(const Stripe& upper, const Stripe& lower)
 // the whole row: those that end left of a run's left diagonal can touch no later run either,
 // and only the last one that touches a run can also touch the next.
 void RunLabeller::Stripe::label(const ImageData& image, const WindowRowWords& words,
-    const BlobScanOrder& order, std::uint32_t* runLabels, LabelForest& forest)
+    const BlobScanOrder& order, const RunTables& tables, LabelForest& forest)
 {
-    std::uint32_t* labelOut = runLabels + firstRun;
+    std::size_t runIndex = firstRun;
     std::uint32_t nextLabel = firstLabel;
     const LabelledRun* aboveRow = noRowAbove;
     for (std::int32_t y = top; y <= bottom; ++y) {
@@ -251,6 +275,7 @@ void RunLabeller::Stripe::label(const ImageData& image, const WindowRowWords& wo
             *out++ = LabelledRun {first, last, 0};
         });
         *out = rowEndMark;
+        tables.rowStart[y - tables.top] = std::uint32_t(runIndex);
 
         const LabelledRun* above = aboveRow;
         for (LabelledRun* run = rowRuns; run != out; ++run) {
@@ -271,12 +296,15 @@ void RunLabeller::Stripe::label(const ImageData& image, const WindowRowWords& wo
                 addRun(forest.statisticsOf(root), y, run->first, run->last, key);
             }
             run->label = root;
-            *labelOut++ = root;
+            tables.labels[runIndex] = root;
+            if (tables.firsts)
+                tables.firsts[runIndex] = std::uint16_t(run->first - tables.left);
+            ++runIndex;
         }
         aboveRow = rowRuns;
     }
     lastRow = aboveRow;
-    assert(std::size_t(labelOut - runLabels) == firstRun + census.runs);
+    assert(runIndex == firstRun + census.runs);
     assert(nextLabel == firstLabel + census.newLabels);
 }
 

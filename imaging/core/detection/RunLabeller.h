@@ -61,9 +61,12 @@ struct LabelledRun {
 // Before labelling, each stripe counts its runs, the runs that will open a label and its widest
 // row (RunCensus, about one read of its rows); the tables are then sized once at exactly that:
 // a label per run (4 bytes), a parent and the statistics per provisional label, and three rows
-// of runs per stripe. A run's columns are not kept: forEachRun cuts the rows into runs again,
-// trading a read of the image's words for 8 bytes per run of memory (and of fresh pages on a
-// first call).
+// of runs per stripe. A run's columns are found in the image again when its runs are visited:
+// where runs are few per word, each run's first column is kept (16 bits: no image is 65,536
+// pixels wide) with an index per row, and its end is found with one count-trailing-zeros; where
+// they are many (noise), the rows are cut into runs again, which then costs less than a look-up
+// per run. Either way 6 to 8 bytes per run of memory (and of fresh pages on a first call) are
+// spared.
 // Every table is counted in budget() before it is allocated, so that an image with more runs
 // than the budget allows fails with MemoryBudgetExceeded before the memory is taken. The
 // buffers are kept from one call to the next (and stay counted in the budget).
@@ -94,7 +97,7 @@ public:
     std::uint32_t particleOfLabel(std::uint32_t label) const { return m_parent[label]; }
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label
-    // (run.label is the same), reading the image of the last label() again.
+    // (run.label is the same), reading the image of the last label() again for the runs' ends.
     template <typename Visit> void forEachRun(Visit&& visit) const;
     // The stripes of the last label(), at least one; and the same for the runs of one of
     // them (stripes follow one another in raster order).
@@ -114,7 +117,10 @@ public:
 
 private:
     struct Stripe;
+    struct RunTables;
     class LabelForest;
+    // forEachRunOfStripe where the first columns are kept.
+    template <typename Visit> void visitRunsOfStripe(const Stripe& stripe, Visit& visit) const;
     void reserveTables();
     void joinStripeBorder(const Stripe& upper, const Stripe& lower);
     void numberParticles();
@@ -127,8 +133,14 @@ private:
     PixelWindow m_window;
     std::uint64_t m_invert = 0;
     MemoryBudget m_budget; // before the tables, which give their memory back to it
-    // Every run's provisional label, stripe after stripe, each in raster order.
+    // Every run's provisional label, in raster order (stripe after stripe); where the runs are
+    // few per word (m_keepsFirsts), also its first column less the window's left one. Per
+    // window row the index of its first run, and one past the last.
     RunLabellerBuffer<std::uint32_t> m_runLabels {m_budget};
+    bool m_keepsFirsts = false;
+    static_assert(ImageData::maxSide <= 1 << 16, "a window's columns must fit in 16 bits");
+    RunLabellerBuffer<std::uint16_t> m_runFirsts {m_budget};
+    RunLabellerBuffer<std::uint32_t> m_rowStart {m_budget};
     // Per provisional label: its parent in the union-find forest; after numbering, the index
     // of its particle.
     RunLabellerBuffer<std::uint32_t> m_parent {m_budget};
@@ -150,7 +162,7 @@ struct RunLabeller::Stripe {
     std::int32_t top = 0; // image rows
     std::int32_t bottom = -1;
     RunCensus census;
-    std::size_t firstRun = 0; // its range of the run labels
+    std::size_t firstRun = 0; // its range of the run tables
     std::uint32_t firstLabel = 0; // its range of the label tables
     // The runs of its first row (kept for joining the border above), then of the rows after
     // it in turn, each closed by an end mark; lastRow is the last row's.
@@ -161,7 +173,7 @@ struct RunLabeller::Stripe {
     std::int32_t rowCount() const { return bottom - top + 1; }
 
     void label(const ImageData& image, const WindowRowWords& words, const BlobScanOrder& order,
-        std::uint32_t* runLabels, LabelForest& forest);
+        const RunTables& tables, LabelForest& forest);
     void release();
 };
 
@@ -177,13 +189,36 @@ void RunLabeller::forEachRunOfStripe(std::size_t stripeIndex, Visit&& visit) con
     const Stripe& stripe = *m_stripes[stripeIndex];
     if (stripe.rowCount() <= 0) // an empty window has no words to mask
         return;
+    if (m_keepsFirsts) {
+        visitRunsOfStripe(stripe, visit);
+    } else {
+        const WindowRowWords words(m_window, m_invert);
+        const std::uint32_t* label = m_runLabels.data() + stripe.firstRun;
+        for (std::int32_t y = stripe.top; y <= stripe.bottom; ++y) {
+            forEachRunOfRow(m_image->row(y), words, [&](std::int32_t first, std::int32_t last) {
+                const LabelledRun run {first, last, *label++};
+                visit(y, run, run.label);
+            });
+        }
+    }
+}
+
+template <typename Visit>
+void RunLabeller::visitRunsOfStripe(const Stripe& stripe, Visit& visit) const
+{
     const WindowRowWords words(m_window, m_invert);
-    const std::uint32_t* label = m_runLabels.data() + stripe.firstRun;
+    const std::uint32_t* labels = m_runLabels.data();
+    const std::uint16_t* firsts = m_runFirsts.data();
+    const std::uint32_t* rowStart = m_rowStart.data();
     for (std::int32_t y = stripe.top; y <= stripe.bottom; ++y) {
-        forEachRunOfRow(m_image->row(y), words, [&](std::int32_t first, std::int32_t last) {
-            const LabelledRun run {first, last, *label++};
+        const std::uint8_t* row = m_image->row(y);
+        const std::size_t windowRow = std::size_t(y - m_window.top);
+        const std::size_t end = rowStart[windowRow + 1];
+        for (std::size_t i = rowStart[windowRow]; i < end; ++i) {
+            const std::int32_t first = m_window.left + std::int32_t(firsts[i]);
+            const LabelledRun run {first, words.lastOfRunFrom(row, first), labels[i]};
             visit(y, run, run.label);
-        });
+        }
     }
 }
 

@@ -51,6 +51,31 @@ public:
         visit(lastWord, load(row, lastWord) & m_lastMask);
     }
 
+    // The last column of the run of object pixels that starts at `first` (inside the window).
+    // The two words from `first` on cover the runs of up to 64 pixels without a branch that
+    // depends on where the run ends.
+    std::int32_t lastOfRunFrom(const std::uint8_t* row, std::int32_t first) const
+    {
+        const std::int32_t k = first / 64;
+        const std::int32_t shift = first % 64;
+        const std::uint64_t next = k < lastWord ? word(row, k + 1) : 0;
+        const std::uint64_t object = (word(row, k) >> shift) | ((next << 1) << (63 - shift));
+        if (~object != 0)
+            return first + std::countr_zero(~object) - 1;
+        // Longer runs: on from the 64th pixel (in word k + 1, which is inside the window, else
+        // `next` would have ended the run), a word at a time.
+        std::int32_t j = k + 1;
+        std::int32_t at = first + 64;
+        std::uint64_t clear = ~word(row, j) >> shift;
+        while (clear == 0) {
+            if (++j > lastWord)
+                return right;
+            at = 64 * j;
+            clear = ~word(row, j);
+        }
+        return at + std::countr_zero(clear) - 1;
+    }
+
     // A run starts where a pixel is set and its left neighbour is not, and ends before the next
     // pixel that is clear; both are the set bits of word ^ (word << 1 | carry), which alternate
     // start, end, start, ... carry is the last pixel of the word before.
