@@ -57,16 +57,16 @@ struct LabelledRun {
 // roots are numbered in raster order of their first run, and each provisional label is resolved
 // to the index of its particle.
 //
-// Memory grows with the number of runs and provisional labels, never with the number of pixels.
-// Before labelling, each stripe counts its runs, the runs that will open a label and its widest
-// row (RunCensus, about one read of its rows); the tables are then sized once at exactly that:
-// a label per run (4 bytes), a parent and the statistics per provisional label, and three rows
-// of runs per stripe. A run's columns are found in the image again when its runs are visited:
-// where runs are few per word, each run's first column is kept (16 bits: no image is 65,536
-// pixels wide) with an index per row, and its end is found with one count-trailing-zeros; where
-// they are many (noise), the rows are cut into runs again, which then costs less than a look-up
-// per run. Either way 6 to 8 bytes per run of memory (and of fresh pages on a first call) are
-// spared.
+// Memory grows with the number of runs and provisional labels (plus one index per window row),
+// never with the number of pixels. Before labelling, each stripe counts its runs, the runs that
+// will open a label and its widest row (RunCensus, about one read of its rows); the tables are
+// then sized once at exactly that: a label per run (4 bytes), a parent and the statistics per
+// provisional label, and three rows of runs per stripe. A run's columns are found in the image
+// again when its runs are visited: where runs are few per word, each run's first column is kept
+// (16 bits: no image is 65,536 pixels wide) and its end is found with one count-trailing-zeros;
+// where they are many (noise), the rows are cut into runs again, which then costs less than a
+// look-up per run. Against a table of whole runs (12 bytes), 6 to 8 bytes per run of memory
+// (and of fresh pages on a first call) are spared.
 // Every table is counted in budget() before it is allocated, so that an image with more runs
 // than the budget allows fails with MemoryBudgetExceeded before the memory is taken. The
 // buffers are kept from one call to the next (and stay counted in the budget).
