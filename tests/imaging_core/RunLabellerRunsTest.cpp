@@ -123,5 +123,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunLabellerRuns,
             + std::to_string(std::get<1>(info.param)) + "Threads";
     });
 
+// A labelling that the budget refuses leaves nothing of the one before it to be visited.
+TEST(RunLabellerRefusal, LeavesNoRunsToVisit)
+{
+    const ImageData image = noise();
+    const PixelWindow whole {0, 0, 255, 39};
+    RunLabeller labeller;
+    labeller.setStriping(3, 1);
+    labeller.label(image, whole, true, BlobScanOrder(0));
+    labeller.releaseMemory();
+    labeller.budget().setLimit(1024);
+    EXPECT_THROW(labeller.label(image, whole, true, BlobScanOrder(0)), MemoryBudgetExceeded);
+    EXPECT_EQ(labeller.stripeCount(), 0u);
+    std::size_t visited = 0;
+    labeller.forEachRun([&](std::int32_t, const LabelledRun&, std::uint32_t) { ++visited; });
+    EXPECT_EQ(visited, 0u);
+}
+
 } // namespace
 } // namespace qel

@@ -165,11 +165,22 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
         stripe.bottom = window.top + std::int32_t(std::size_t(rows) * (s + 1) / stripeCount) - 1;
         stripe.census = RunCensus {};
     }
-    if (rows == 0) {
-        reserveTables();
-        return;
+    try {
+        if (rows == 0) {
+            reserveTables();
+            return;
+        }
+        labelStripes(image, window, order);
+    } catch (...) {
+        m_stripesInUse = 0; // nothing half made is left to be visited
+        throw;
     }
+}
 
+void RunLabeller::labelStripes(
+    const ImageData& image, const PixelWindow& window, const BlobScanOrder& order)
+{
+    const std::size_t stripeCount = m_stripesInUse;
     const WindowRowWords words(window, m_invert);
     auto inStripes = [&](auto&& work) {
         if (stripeCount == 1)

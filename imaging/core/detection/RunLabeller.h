@@ -85,7 +85,7 @@ public:
     // inside the window (inclusive bounds, inside the image; an empty window finds nothing).
     // The image must stay alive and unchanged while the runs are visited (forEachRun).
     // Throws std::bad_alloc when memory runs out, MemoryBudgetExceeded (one) when the budget
-    // does not cover it.
+    // does not cover it; there are then no stripes and no runs to visit.
     void label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
         const BlobScanOrder& order);
 
@@ -99,8 +99,8 @@ public:
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label
     // (run.label is the same), reading the image of the last label() again for the runs' ends.
     template <typename Visit> void forEachRun(Visit&& visit) const;
-    // The stripes of the last label(), at least one; and the same for the runs of one of
-    // them (stripes follow one another in raster order).
+    // The stripes of the last label(), at least one unless it failed; and the same for the
+    // runs of one of them (stripes follow one another in raster order).
     std::size_t stripeCount() const { return m_stripesInUse; }
     template <typename Visit> void forEachRunOfStripe(std::size_t stripe, Visit&& visit) const;
     // Calls task(0) .. task(count - 1) at once on the labeller's threads (see WorkerPool); tasks
@@ -121,6 +121,10 @@ private:
     class LabelForest;
     // forEachRunOfStripe where the first columns are kept.
     template <typename Visit> void visitRunsOfStripe(const Stripe& stripe, Visit& visit) const;
+    // The count, the tables and the labelling of the stripes that label() has laid out over a
+    // window that is not empty.
+    void labelStripes(
+        const ImageData& image, const PixelWindow& window, const BlobScanOrder& order);
     void reserveTables();
     void joinStripeBorder(const Stripe& upper, const Stripe& lower);
     void numberParticles();
