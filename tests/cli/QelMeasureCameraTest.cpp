@@ -152,7 +152,8 @@ TEST_F(QelMeasureCameraTest, TheMemoryLimitHoldsForCameraFrames)
     EXPECT_EQ(enough.status, 0) << enough.err.toStdString();
     EXPECT_EQ(reportsWithoutTime(enough.out).size(), 1);
 
-    const Outcome tooLittle = run(arguments + QStringList {u"--memory-limit=1K"_s});
+    // A frame of 48 runs takes about 300 bytes of labelling and 600 of results.
+    const Outcome tooLittle = run(arguments + QStringList {u"--memory-limit=256"_s});
     ASSERT_TRUE(tooLittle.finished);
     EXPECT_EQ(tooLittle.status, 1);
     EXPECT_TRUE(tooLittle.out.isEmpty()) << tooLittle.out.toStdString();

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QelMeasureUsageTest,
             "--process-area"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A chessboard of 512 x 512 has 131072 runs, 1.5 MB of run table, whether or not any particle
-// is kept: 1 MB (given as 1024K) is refused with the analyser's memory error, 64M and the
+// A chessboard of 512 x 512 has 131072 runs, 512 kB of run labels, whether or not any particle
+// is kept: 512 kB (given as 512K) is refused with the analyser's memory error, 64M and the
 // default, what the machine has, are not.
 TEST_F(QelMeasureTest, MemoryLimitBoundsTheAnalysis)
 {
@@ -89,7 +89,7 @@ TEST_F(QelMeasureTest, MemoryLimitBoundsTheAnalysis)
     const QString boardFile = file(u"board.bmp"_s);
     ASSERT_TRUE(greyPicture(board).save(boardFile, "BMP"));
 
-    const Outcome refused = run({u"--memory-limit"_s, u"1024K"_s, boardFile});
+    const Outcome refused = run({u"--memory-limit"_s, u"512K"_s, boardFile});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.out.isEmpty());
     EXPECT_TRUE(refused.err.contains("Error:-7")) << refused.err.toStdString();

@@ -226,7 +226,8 @@ TEST_P(BlobAnalyserMemoryBudget, ImageBeyondTheBudgetFailsAndTheSameAnalyserReco
 }
 
 // 128 vertical lines of 256 pixels: 32768 runs and only 128 labels, so the results' runs
-// (393 kB) weigh as much as the run table. 600 kB holds the labelling alone, 1 MB both.
+// (393 kB) weigh three times the labelling (a label per run, 131 kB, and the label tables).
+// 400 kB holds the labelling alone, 1 MB both.
 TEST_P(BlobAnalyserMemoryBudget, TheResultsAreWeighedBeforeTheyAreMade)
 {
     ImageData lines(256, 256, 1);
@@ -234,7 +235,7 @@ TEST_P(BlobAnalyserMemoryBudget, TheResultsAreWeighedBeforeTheyAreMade)
         for (int x = 0; x < 256; x += 2)
             lines.setBit(x, y, true);
     MemoryImage image(std::move(lines));
-    EXPECT_EQ(executeWithin(analyser, image, 600 << 10).code, Blob::codeOf(Code::MemoryExhausted));
+    EXPECT_EQ(executeWithin(analyser, image, 400 << 10).code, Blob::codeOf(Code::MemoryExhausted));
     const Outcome enough = executeWithin(analyser, image, 1 << 20);
     EXPECT_EQ(enough.code, 0);
     EXPECT_EQ(enough.count, 128);

@@ -2,7 +2,9 @@
 
 #include "imaging/core/QelRect.h"
 #include "imaging/core/detection/BlobScanOrder.h"
+#include "imaging/core/detection/RunCensus.h"
 #include "imaging/core/detection/RunLabellerBuffer.h"
+#include "imaging/core/detection/TwoLevelRows.h"
 #include "imaging/core/detection/WorkerPool.h"
 #include "imaging/core/image/ImageData.h"
 
@@ -31,7 +33,7 @@ struct ParticleStatistics {
 struct LabelledRun {
     std::int32_t first = 0;
     std::int32_t last = 0;
-    std::uint32_t label = 0; // local to the run's stripe
+    std::uint32_t label = 0;
 };
 
 // Finds the 8-connected particles of a two-level image inside a window, a machine word at a
@@ -49,19 +51,25 @@ struct LabelledRun {
 // the scan order are added per run into the root of its label, and merged when two roots unite.
 //
 // Large windows are cut into horizontal stripes labelled in parallel, one thread each (threads
-// kept from one call to the next); the stripes' labels are then laid end to end in stripe order
-// (which keeps "smaller label = earlier in raster order") and the runs on each side of every
-// stripe border are joined like two rows.
-// Afterwards the roots are numbered in raster order of their first run, and each provisional
-// label is resolved to the index of its particle.
+// kept from one call to the next). Each stripe's labels have their own range of the one label
+// table, the ranges in stripe order (which keeps "smaller label = earlier in raster order"), and
+// the runs on each side of every stripe border are joined like two rows afterwards. Then the
+// roots are numbered in raster order of their first run, and each provisional label is resolved
+// to the index of its particle.
 //
 // Memory grows with the number of runs and provisional labels (plus one index per window row),
-// never with the number of pixels; each stripe's tables hold only its own runs and labels. A
-// stripe first counts its runs (the transitions of its rows, one cheap read of them) and reserves
-// its run table at exactly that size; its label tables grow with the labels but never beyond
-// one per run. Every table is counted in budget() before it is allocated, so that an image with
-// more runs than the budget allows fails with MemoryBudgetExceeded before the memory is taken.
-// The buffers are kept from one call to the next (and stay counted in the budget).
+// never with the number of pixels. Before labelling, each stripe counts its runs, the runs that
+// will open a label and its widest row (RunCensus, about one read of its rows); the tables are
+// then sized once at exactly that: a label per run (4 bytes), a parent and the statistics per
+// provisional label, and three rows of runs per stripe. A run's columns are found in the image
+// again when its runs are visited: where runs are few per word, each run's first column is kept
+// (16 bits: no image is 65,536 pixels wide) and its end is found with one count-trailing-zeros;
+// where they are many (noise), the rows are cut into runs again, which then costs less than a
+// look-up per run. Against a table of whole runs (12 bytes), 6 to 8 bytes per run of memory
+// (and of fresh pages on a first call) are spared.
+// Every table is counted in budget() before it is allocated, so that an image with more runs
+// than the budget allows fails with MemoryBudgetExceeded before the memory is taken. The
+// buffers are kept from one call to the next (and stay counted in the budget).
 class RunLabeller {
 public:
     RunLabeller();
@@ -75,22 +83,24 @@ public:
 
     // Labels the object pixels (white when objectIsWhite, else black) of a BitsPerPixel 1 image
     // inside the window (inclusive bounds, inside the image; an empty window finds nothing).
+    // The image must stay alive and unchanged while the runs are visited (forEachRun).
     // Throws std::bad_alloc when memory runs out, MemoryBudgetExceeded (one) when the budget
-    // does not cover it.
+    // does not cover it; there are then no stripes and no runs to visit.
     void label(const ImageData& image, const PixelWindow& window, bool objectIsWhite,
         const BlobScanOrder& order);
 
     // The particles, in raster order of their first pixel.
-    const RunLabellerBuffer<ParticleStatistics>& particles() const;
+    const RunLabellerBuffer<ParticleStatistics>& particles() const { return m_statistics; }
     // The provisional labels (all stripes), and the index into particles() of each one's
     // particle.
-    std::size_t labelCount() const;
-    std::uint32_t particleOfLabel(std::uint32_t label) const;
+    std::size_t labelCount() const { return m_parent.size(); }
+    std::uint32_t particleOfLabel(std::uint32_t label) const { return m_parent[label]; }
 
-    // Calls visit(y, run, label) for every run, in raster order, with its provisional label.
+    // Calls visit(y, run, label) for every run, in raster order, with its provisional label
+    // (run.label is the same), reading the image of the last label() again for the runs' ends.
     template <typename Visit> void forEachRun(Visit&& visit) const;
-    // The stripes of the last label(), at least one; and the same for the runs of one of
-    // them (stripes follow one another in raster order).
+    // The stripes of the last label(), at least one unless it failed; and the same for the
+    // runs of one of them (stripes follow one another in raster order).
     std::size_t stripeCount() const { return m_stripesInUse; }
     template <typename Visit> void forEachRunOfStripe(std::size_t stripe, Visit&& visit) const;
     // Calls task(0) .. task(count - 1) at once on the labeller's threads (see WorkerPool); tasks
@@ -107,51 +117,68 @@ public:
 
 private:
     struct Stripe;
-    void joinStripes();
+    struct RunTables;
+    class LabelForest;
+    // forEachRunOfStripe where the first columns are kept.
+    template <typename Visit> void visitRunsOfStripe(const Stripe& stripe, Visit& visit) const;
+    // The count, the tables and the labelling of the stripes that label() has laid out over a
+    // window that is not empty.
+    void labelStripes(
+        const ImageData& image, const PixelWindow& window, const BlobScanOrder& order);
+    void reserveTables();
     void joinStripeBorder(const Stripe& upper, const Stripe& lower);
     void numberParticles();
 
     std::int32_t m_threadCount;
     std::size_t m_minimumStripePixels;
     std::size_t m_stripesInUse = 0;
-    MemoryBudget m_budget; // before the stripes, which give their memory back to it
-    // Stripe 0 also holds the labels of all stripes once they are joined.
+    // What the last label() read, for visiting its runs.
+    const ImageData* m_image = nullptr;
+    PixelWindow m_window;
+    std::uint64_t m_invert = 0;
+    MemoryBudget m_budget; // before the tables, which give their memory back to it
+    // Every run's provisional label, in raster order (stripe after stripe); where the runs are
+    // few per word (m_keepsFirsts), also its first column less the window's left one. Per
+    // window row the index of its first run, and one past the last.
+    RunLabellerBuffer<std::uint32_t> m_runLabels {m_budget};
+    bool m_keepsFirsts = false;
+    static_assert(ImageData::maxSide <= 1 << 16, "a window's columns must fit in 16 bits");
+    RunLabellerBuffer<std::uint16_t> m_runFirsts {m_budget};
+    RunLabellerBuffer<std::uint32_t> m_rowStart {m_budget};
+    // Per provisional label: its parent in the union-find forest; after numbering, the index
+    // of its particle.
+    RunLabellerBuffer<std::uint32_t> m_parent {m_budget};
+    // Per provisional label (valid at roots only); after numbering, per particle.
+    RunLabellerBuffer<ParticleStatistics> m_statistics {m_budget};
     std::vector<std::unique_ptr<Stripe>> m_stripes;
-    WorkerPool m_workers; // last: its threads stop before the stripes go
+    WorkerPool m_workers; // last: its threads stop before the tables go
 };
 
-// One horizontal band of window rows, labelled on its own.
+// One horizontal band of window rows, labelled on its own in its ranges of the tables.
 struct RunLabeller::Stripe {
     explicit Stripe(MemoryBudget& budget)
-        : runs(budget)
-        , rowStart(budget)
-        , parent(budget)
-        , statistics(budget)
+        : firstRowRuns(budget)
+        , laterRowRuns {
+              RunLabellerBuffer<LabelledRun>(budget), RunLabellerBuffer<LabelledRun>(budget)}
     {
     }
 
     std::int32_t top = 0; // image rows
     std::int32_t bottom = -1;
-    std::uint32_t labelOffset = 0; // of its first label among all stripes' labels
-    RunLabellerBuffer<LabelledRun> runs; // row by row, each row closed by an end mark
-    RunLabellerBuffer<std::size_t> rowStart; // per row, and one past the last
-    RunLabellerBuffer<std::uint32_t> parent; // per provisional label
-    // Per provisional label (valid at roots only); in stripe 0, per particle after numbering.
-    RunLabellerBuffer<ParticleStatistics> statistics;
+    RunCensus census;
+    std::size_t firstRun = 0; // its range of the run tables
+    std::uint32_t firstLabel = 0; // its range of the label tables
+    // The runs of its first row (kept for joining the border above), then of the rows after
+    // it in turn, each closed by an end mark; lastRow is the last row's.
+    RunLabellerBuffer<LabelledRun> firstRowRuns;
+    RunLabellerBuffer<LabelledRun> laterRowRuns[2];
+    const LabelledRun* lastRow = nullptr;
 
     std::int32_t rowCount() const { return bottom - top + 1; }
-    std::size_t rowBegin(std::int32_t row) const { return rowStart[std::size_t(row)]; }
-    std::size_t rowEnd(std::int32_t row) const { return rowStart[std::size_t(row) + 1] - 1; }
 
-    void label(const ImageData& image, const PixelWindow& window, std::uint64_t invert,
-        const BlobScanOrder& order);
-    void cutRowIntoRuns(const std::uint8_t* row, const PixelWindow& window, std::uint64_t invert);
-    void joinToRowAbove(std::size_t aboveBegin, std::size_t rowBegin, std::int32_t y,
-        const BlobScanOrder& order, std::size_t mostLabels);
+    void label(const ImageData& image, const WindowRowWords& words, const BlobScanOrder& order,
+        const RunTables& tables, LabelForest& forest);
     void release();
-    std::uint32_t findRoot(std::uint32_t label);
-    // Joins two distinct roots under the smaller one, which it returns.
-    std::uint32_t unite(std::uint32_t a, std::uint32_t b);
 };
 
 template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const
@@ -164,12 +191,38 @@ template <typename Visit>
 void RunLabeller::forEachRunOfStripe(std::size_t stripeIndex, Visit&& visit) const
 {
     const Stripe& stripe = *m_stripes[stripeIndex];
-    const LabelledRun* runs = stripe.runs.data();
-    for (std::int32_t row = 0; row < stripe.rowCount(); ++row) {
-        const std::int32_t y = stripe.top + row;
-        const std::size_t end = stripe.rowEnd(row);
-        for (std::size_t i = stripe.rowBegin(row); i < end; ++i)
-            visit(y, runs[i], stripe.labelOffset + runs[i].label);
+    if (stripe.rowCount() <= 0) // an empty window has no words to mask
+        return;
+    if (m_keepsFirsts) {
+        visitRunsOfStripe(stripe, visit);
+    } else {
+        const WindowRowWords words(m_window, m_invert);
+        const std::uint32_t* label = m_runLabels.data() + stripe.firstRun;
+        for (std::int32_t y = stripe.top; y <= stripe.bottom; ++y) {
+            forEachRunOfRow(m_image->row(y), words, [&](std::int32_t first, std::int32_t last) {
+                const LabelledRun run {first, last, *label++};
+                visit(y, run, run.label);
+            });
+        }
+    }
+}
+
+template <typename Visit>
+void RunLabeller::visitRunsOfStripe(const Stripe& stripe, Visit& visit) const
+{
+    const WindowRowWords words(m_window, m_invert);
+    const std::uint32_t* labels = m_runLabels.data();
+    const std::uint16_t* firsts = m_runFirsts.data();
+    const std::uint32_t* rowStart = m_rowStart.data();
+    for (std::int32_t y = stripe.top; y <= stripe.bottom; ++y) {
+        const std::uint8_t* row = m_image->row(y);
+        const std::size_t windowRow = std::size_t(y - m_window.top);
+        const std::size_t end = rowStart[windowRow + 1];
+        for (std::size_t i = rowStart[windowRow]; i < end; ++i) {
+            const std::int32_t first = m_window.left + std::int32_t(firsts[i]);
+            const LabelledRun run {first, words.lastOfRunFrom(row, first), labels[i]};
+            visit(y, run, run.label);
+        }
     }
 }
 

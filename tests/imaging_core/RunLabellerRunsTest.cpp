@@ -1,0 +1,144 @@
+// The runs that the labeller hands back (forEachRun), against the runs of the image counted
+// pixel by pixel: each run's row and columns, in raster order, with a label whose particle
+// exists. Its columns are found in the image again, by a look-up from the first column where
+// runs are few per word and by cutting the rows again where they are many, so the cases cover
+// both ways and the ends that are easy to get wrong: runs longer than one or two words, runs
+// closed by the window or by a word's last bit, the widest image.
+#include "BlobTestImages.h"
+
+#include "imaging/core/detection/RunLabeller.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace qel {
+namespace {
+
+struct PixelRun {
+    int y;
+    int first;
+    int last;
+    bool operator==(const PixelRun&) const = default;
+    friend void PrintTo(const PixelRun& r, std::ostream* os)
+    {
+        *os << "y " << r.y << " [" << r.first << ", " << r.last << "]";
+    }
+};
+
+std::vector<PixelRun> runsPixelByPixel(const ImageData& image, const PixelWindow& window)
+{
+    std::vector<PixelRun> runs;
+    for (int y = window.top; y <= window.bottom; ++y)
+        for (int x = window.left; x <= window.right; ++x) {
+            if (!image.bit(x, y))
+                continue;
+            if (!runs.empty() && runs.back().y == y && runs.back().last == x - 1)
+                runs.back().last = x;
+            else
+                runs.push_back({y, x, x});
+        }
+    return runs;
+}
+
+struct RunsCase {
+    const char* name;
+    ImageData (*image)();
+    PixelWindow window;
+    friend void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Few runs per word: a look-up from each run's first column.
+ImageData longRuns()
+{
+    ImageData image(300, 6, 1);
+    const PixelRun white[] = {{0, 0, 299}, {1, 10, 73}, {1, 75, 139}, {2, 63, 63}, {2, 64, 191},
+        {3, 1, 64}, {3, 130, 255}, {4, 200, 299}, {5, 5, 5}, {5, 128, 128}};
+    for (const PixelRun& run : white)
+        for (int x = run.first; x <= run.last; ++x)
+            image.setBit(x, run.y, true);
+    return image;
+}
+
+// The widest image there can be: its columns use all 15 bits below the 16 that keep them.
+ImageData widestRows()
+{
+    ImageData image(ImageData::maxSide, 5, 1);
+    const PixelRun white[] = {{0, 0, 3}, {0, 32700, 32767}, {1, 16383, 32767}, {2, 32767, 32767},
+        {3, 1000, 32000}, {4, 32704, 32766}};
+    for (const PixelRun& run : white)
+        for (int x = run.first; x <= run.last; ++x)
+            image.setBit(x, run.y, true);
+    return image;
+}
+
+// Many runs per word: the rows are cut again.
+ImageData noise()
+{
+    return test::testimages::randomNoise(256, 40, 0.5, 9);
+}
+ImageData sparseNoise()
+{
+    return test::testimages::randomNoise(256, 40, 0.03, 10);
+}
+
+class RunLabellerRuns : public ::testing::TestWithParam<std::tuple<RunsCase, int>> { };
+
+TEST_P(RunLabellerRuns, AreTheImagesRunsInRasterOrder)
+{
+    const auto& [c, threads] = GetParam();
+    const ImageData image = c.image();
+    RunLabeller labeller;
+    labeller.setStriping(threads, 1);
+    labeller.label(image, c.window, true, BlobScanOrder(0));
+
+    std::vector<PixelRun> got;
+    bool labelsHold = true;
+    labeller.forEachRun([&](std::int32_t y, const LabelledRun& run, std::uint32_t label) {
+        got.push_back({y, run.first, run.last});
+        labelsHold = labelsHold && run.label == label && label < labeller.labelCount()
+            && labeller.particleOfLabel(label) < labeller.particles().size();
+    });
+    EXPECT_EQ(got, runsPixelByPixel(image, c.window));
+    EXPECT_TRUE(labelsHold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunLabellerRuns,
+    ::testing::Combine(
+        ::testing::Values(RunsCase {"LongRunsWholeImage", longRuns, {0, 0, 299, 5}},
+            RunsCase {"LongRunsClosedByTheWindow", longRuns, {3, 1, 191, 5}},
+            RunsCase {"LongRunsWindowEndingAtAWordsLastBit", longRuns, {0, 0, 255, 5}},
+            RunsCase {"WidestRows", widestRows, {0, 0, ImageData::maxSide - 1, 4}},
+            RunsCase {
+                "WidestRowsWindowFromColumnOne", widestRows, {1, 0, ImageData::maxSide - 1, 4}},
+            RunsCase {"Noise", noise, {0, 0, 255, 39}},
+            RunsCase {"NoiseInsideAWindow", noise, {7, 3, 200, 38}},
+            RunsCase {"SparseNoise", sparseNoise, {0, 0, 255, 39}}),
+        ::testing::Values(1, 3)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "On"
+            + std::to_string(std::get<1>(info.param)) + "Threads";
+    });
+
+// A labelling that the budget refuses leaves nothing of the one before it to be visited.
+TEST(RunLabellerRefusal, LeavesNoRunsToVisit)
+{
+    const ImageData image = noise();
+    const PixelWindow whole {0, 0, 255, 39};
+    RunLabeller labeller;
+    labeller.setStriping(3, 1);
+    labeller.label(image, whole, true, BlobScanOrder(0));
+    labeller.releaseMemory();
+    labeller.budget().setLimit(1024);
+    EXPECT_THROW(labeller.label(image, whole, true, BlobScanOrder(0)), MemoryBudgetExceeded);
+    EXPECT_EQ(labeller.stripeCount(), 0u);
+    std::size_t visited = 0;
+    labeller.forEachRun([&](std::int32_t, const LabelledRun&, std::uint32_t) { ++visited; });
+    EXPECT_EQ(visited, 0u);
+}
+
+} // namespace
+} // namespace qel
