@@ -106,6 +106,25 @@ TEST_P(RunLabellerRuns, AreTheImagesRunsInRasterOrder)
     EXPECT_TRUE(labelsHold);
 }
 
+TEST_P(RunLabellerRuns, LabelsAloneAreThoseOfTheRunsStripeByStripe)
+{
+    const auto& [c, threads] = GetParam();
+    const ImageData image = c.image();
+    RunLabeller labeller;
+    labeller.setStriping(threads, 1);
+    labeller.label(image, c.window, true, BlobScanOrder(0));
+
+    std::vector<std::uint32_t> ofRuns, alone;
+    for (std::size_t s = 0; s < labeller.stripeCount(); ++s) {
+        labeller.forEachRunOfStripe(s, [&](std::int32_t, const LabelledRun&, std::uint32_t label) {
+            ofRuns.push_back(label);
+        });
+        labeller.forEachRunLabelOfStripe(s, [&](std::uint32_t label) { alone.push_back(label); });
+        EXPECT_EQ(alone.size(), ofRuns.size()) << "stripe " << s;
+    }
+    EXPECT_EQ(alone, ofRuns);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RunLabellerRuns,
     ::testing::Combine(
         ::testing::Values(RunsCase {"LongRunsWholeImage", longRuns, {0, 0, 299, 5}},

@@ -103,6 +103,9 @@ public:
     // runs of one of them (stripes follow one another in raster order).
     std::size_t stripeCount() const { return m_stripesInUse; }
     template <typename Visit> void forEachRunOfStripe(std::size_t stripe, Visit&& visit) const;
+    // Calls visit(label) for every run of one stripe, in raster order, with its provisional
+    // label: the labels alone, without reading the image again for the runs' columns.
+    template <typename Visit> void forEachRunLabelOfStripe(std::size_t stripe, Visit&& visit) const;
     // Calls task(0) .. task(count - 1) at once on the labeller's threads (see WorkerPool); tasks
     // must not throw.
     void runInParallel(std::size_t count, const std::function<void(std::size_t)>& task)
@@ -205,6 +208,17 @@ void RunLabeller::forEachRunOfStripe(std::size_t stripeIndex, Visit&& visit) con
             });
         }
     }
+}
+
+template <typename Visit>
+void RunLabeller::forEachRunLabelOfStripe(std::size_t stripeIndex, Visit&& visit) const
+{
+    const std::size_t begin = m_stripes[stripeIndex]->firstRun;
+    const std::size_t end = stripeIndex + 1 < m_stripesInUse ? m_stripes[stripeIndex + 1]->firstRun
+                                                             : m_runLabels.size();
+    const std::uint32_t* labels = m_runLabels.data();
+    for (std::size_t i = begin; i < end; ++i)
+        visit(labels[i]);
 }
 
 template <typename Visit>
