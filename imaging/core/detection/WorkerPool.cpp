@@ -73,6 +73,9 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     }
     // Every task of the last run has returned, so no thread reads m_task now.
     const std::uint32_t generation = m_generation.load() + 1;
+    const Clock::time_point start = Clock::now();
+    m_spinAfterRun.store(
+        m_lastRunEnd && start - *m_lastRunEnd < spinLimit, std::memory_order_relaxed);
     m_task = &task;
     m_unfinished.store(std::uint32_t(count), std::memory_order_relaxed);
     m_taken.store(std::uint64_t(count) << 32, std::memory_order_release);
@@ -83,6 +86,7 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
         m_generation.notify_all();
     runTasksOf();
     waitUntilAllFinished();
+    m_lastRunEnd = Clock::now();
 }
 
 void WorkerPool::runTasksOf()
@@ -102,7 +106,7 @@ void WorkerPool::runTasksOf()
 void WorkerPool::waitUntilAllFinished()
 {
     auto finished = [this] { return m_unfinished.load(std::memory_order_acquire) == 0; };
-    if (spinUntil(finished))
+    if (m_spinAfterRun.load(std::memory_order_relaxed) && spinUntil(finished))
         return;
     // Paired with the last task's check of m_callerSleeps, like the sleepers in run.
     m_callerSleeps.store(true);
@@ -114,7 +118,8 @@ void WorkerPool::waitUntilAllFinished()
 std::uint32_t WorkerPool::waitForRunAfter(std::uint32_t seen)
 {
     auto moved = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
-    if (!spinUntil(moved)) {
+    const bool spin = m_spinAfterRun.load(std::memory_order_relaxed);
+    if (!(spin && spinUntil(moved)) && !moved()) {
         m_sleepers.fetch_add(1);
         m_generation.wait(seen);
         m_sleepers.fetch_sub(1);

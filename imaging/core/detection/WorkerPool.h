@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,9 +23,14 @@ namespace qel {
 // one thread at a time. The destructor stops and joins the threads.
 //
 // Waking a sleeping thread costs tens to hundreds of microseconds on a loaded or virtual
-// machine, more than a whole parallel step of a small image, so the threads keep watching for
-// the next run for a while (spinLimit) before they sleep, and the calling thread watches for
-// the last task the same way. The tasks are handed out through one atomic word, not a mutex.
+// machine, more than a whole parallel step of a small image. So while runs follow one another
+// within spinLimit (the steps of an Execute, Executes back to back), the threads keep watching
+// for the next run for up to spinLimit before they sleep, and the calling thread watches for
+// the last task of the run the same way. After a run that came later than that (the first one
+// included) all of them sleep at once: threads that keep running while another one changes the
+// process's page tables (copy-on-write faults, freed blocks) have to be interrupted for each
+// change, which made an analyser's first Execute in a forked process a quarter to a half
+// slower. The tasks are handed out through one atomic counter, not a mutex.
 class WorkerPool {
 public:
     WorkerPool() = default;
@@ -50,12 +56,14 @@ private:
     void waitUntilAllFinished();
 
     std::vector<std::thread> m_threads;
+    std::optional<std::chrono::steady_clock::time_point> m_lastRunEnd; // the caller's alone
     const Task* m_task = nullptr; // read only by a thread that has taken one of its tasks
     // Each on a cache line of its own: the threads poll the first two while others write.
     // The number of the current run; the threads sleep on it.
     alignas(64) std::atomic<std::uint32_t> m_generation {0};
     std::atomic<std::uint32_t> m_sleepers {0};
     std::atomic<bool> m_stopping {false};
+    std::atomic<bool> m_spinAfterRun {false}; // whether the threads watch after this run
     // The run's task count (high half) and how many times a task was asked for (low half): a
     // thread takes task i by counting i up to i + 1, and finds none left once i reaches the
     // count. A thread that comes late from an earlier run can only take a task of the current
