@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,6 +32,16 @@ struct Pacing {
 
 constexpr microseconds noTime {0};
 constexpr microseconds longerThanSpinning = 3 * WorkerPool::spinLimit;
+
+// The counts again and again, well past the pool's first runs (in which its threads sleep
+// between runs at once).
+std::vector<std::size_t> manyRuns(std::initializer_list<std::size_t> counts)
+{
+    std::vector<std::size_t> runs;
+    while (runs.size() < 2 * WorkerPool::warmUpRuns)
+        runs.insert(runs.end(), counts);
+    return runs;
+}
 
 class WorkerPoolRuns : public ::testing::TestWithParam<Pacing> { };
 
@@ -61,8 +72,8 @@ TEST_P(WorkerPoolRuns, RunEveryTaskOnceAndReturnAfterTheLast)
 
 INSTANTIATE_TEST_SUITE_P(Pacings, WorkerPoolRuns,
     ::testing::Values(Pacing {"BackToBack", {15, 15, 3, 1, 15, 2, 40, 15, 0, 8}, noTime, noTime},
-        Pacing {"AfterTheThreadsSlept", {15, 4, 15, 1, 15}, longerThanSpinning, noTime},
-        Pacing {"LongTasks", {15, 6, 15}, noTime, longerThanSpinning},
+        Pacing {"AfterTheThreadsSlept", manyRuns({15, 4, 15, 1, 15}), longerThanSpinning, noTime},
+        Pacing {"LongTasks", manyRuns({15, 6, 15}), noTime, longerThanSpinning},
         Pacing {"ManyShortRuns", std::vector<std::size_t>(500, 15), noTime, noTime},
         Pacing {"ManyTasks", {64, 20, 64}, noTime, noTime}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -91,7 +102,7 @@ TEST(WorkerPoolThreads, RunTheTasksAtOnce)
 {
     constexpr std::size_t count = 4;
     WorkerPool pool;
-    for (int r = 0; r < 20; ++r) {
+    for (int r = 0; r < 40; ++r) {
         std::atomic<std::size_t> started {0};
         std::atomic<bool> gaveUp {false};
         pool.run(count, [&](std::size_t) {

@@ -73,9 +73,7 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     }
     // Every task of the last run has returned, so no thread reads m_task now.
     const std::uint32_t generation = m_generation.load() + 1;
-    const Clock::time_point start = Clock::now();
-    m_spinAfterRun.store(
-        m_lastRunEnd && start - *m_lastRunEnd < spinLimit, std::memory_order_relaxed);
+    m_spinAfterRun.store(m_runsDone >= warmUpRuns, std::memory_order_relaxed);
     m_task = &task;
     m_unfinished.store(std::uint32_t(count), std::memory_order_relaxed);
     m_taken.store(std::uint64_t(count) << 32, std::memory_order_release);
@@ -86,7 +84,7 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
         m_generation.notify_all();
     runTasksOf();
     waitUntilAllFinished();
-    m_lastRunEnd = Clock::now();
+    ++m_runsDone;
 }
 
 void WorkerPool::runTasksOf()

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,14 +22,13 @@ namespace qel {
 // one thread at a time. The destructor stops and joins the threads.
 //
 // Waking a sleeping thread costs tens to hundreds of microseconds on a loaded or virtual
-// machine, more than a whole parallel step of a small image. So while runs follow one another
-// within spinLimit (the steps of an Execute, Executes back to back), the threads keep watching
-// for the next run for up to spinLimit before they sleep, and the calling thread watches for
-// the last task of the run the same way. After a run that came later than that (the first one
-// included) all of them sleep at once: threads that keep running while another one changes the
-// process's page tables (copy-on-write faults, freed blocks) have to be interrupted for each
-// change, which made an analyser's first Execute in a forked process a quarter to a half
-// slower. The tasks are handed out through one atomic counter, not a mutex.
+// machine, more than a whole parallel step of a small image. So the threads keep watching for
+// the next run for up to spinLimit before they sleep (long enough for the steps of an Execute
+// and for Executes back to back), and the calling thread watches for the last task of a run the
+// same way. Not during the pool's first runs (warmUpRuns, an analyser's first Execute or two):
+// there the calling thread faults in fresh memory between the runs, and threads that kept
+// running meanwhile made that four times slower (1.1 against 4.5 to 6 ms for the results of a
+// 4096 x 4096 particle image). The tasks are handed out through one atomic counter, not a mutex.
 class WorkerPool {
 public:
     WorkerPool() = default;
@@ -41,7 +39,8 @@ public:
     void run(std::size_t count, const std::function<void(std::size_t)>& task);
 
     // How long an idle thread keeps watching before it sleeps.
-    static constexpr std::chrono::microseconds spinLimit {2000};
+    static constexpr std::chrono::microseconds spinLimit {300};
+    static constexpr std::uint64_t warmUpRuns = 16;
 
 private:
     using Task = std::function<void(std::size_t)>;
@@ -56,7 +55,7 @@ private:
     void waitUntilAllFinished();
 
     std::vector<std::thread> m_threads;
-    std::optional<std::chrono::steady_clock::time_point> m_lastRunEnd; // the caller's alone
+    std::uint64_t m_runsDone = 0; // the caller's alone
     const Task* m_task = nullptr; // read only by a thread that has taken one of its tasks
     // Each on a cache line of its own: the threads poll the first two while others write.
     // The number of the current run; the threads sleep on it.
