@@ -21,18 +21,23 @@ void relax()
 #endif
 }
 
-// Polls done() until it holds or spinLimit has passed; true when it holds. The clock is read
-// only every few dozen polls.
-template <typename Done> bool spinUntil(Done&& done)
+// Polls done() until it holds, or until spinLimit has passed since busy() last held (but no
+// longer than busyLimit in all); true when done() holds. The clock is read only every few dozen
+// polls.
+template <typename Done, typename Busy> bool spinUntil(Done&& done, Busy&& busy)
 {
-    const Clock::time_point until = Clock::now() + WorkerPool::spinLimit;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point until = start + WorkerPool::spinLimit;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (done())
                 return true;
             relax();
         }
-        if (Clock::now() >= until)
+        const Clock::time_point now = Clock::now();
+        if (busy() && now < start + WorkerPool::busyLimit)
+            until = now + WorkerPool::spinLimit;
+        else if (now >= until)
             return false;
     }
 }
@@ -104,7 +109,9 @@ void WorkerPool::runTasksOf()
 void WorkerPool::waitUntilAllFinished()
 {
     auto finished = [this] { return m_unfinished.load(std::memory_order_acquire) == 0; };
-    if (m_spinAfterRun.load(std::memory_order_relaxed) && spinUntil(finished))
+    // Until then the tasks are running: watched up to busyLimit, like the threads do.
+    auto running = [] { return true; };
+    if (m_spinAfterRun.load(std::memory_order_relaxed) && spinUntil(finished, running))
         return;
     // Paired with the last task's check of m_callerSleeps, like the sleepers in run.
     m_callerSleeps.store(true);
@@ -116,8 +123,10 @@ void WorkerPool::waitUntilAllFinished()
 std::uint32_t WorkerPool::waitForRunAfter(std::uint32_t seen)
 {
     auto moved = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
+    // Tasks of the run that are still running: the next run comes after them.
+    auto running = [this] { return m_unfinished.load(std::memory_order_relaxed) != 0; };
     const bool spin = m_spinAfterRun.load(std::memory_order_relaxed);
-    if (!(spin && spinUntil(moved)) && !moved()) {
+    if (!(spin && spinUntil(moved, running)) && !moved()) {
         m_sleepers.fetch_add(1);
         m_generation.wait(seen);
         m_sleepers.fetch_sub(1);

@@ -23,9 +23,10 @@ namespace qel {
 //
 // Waking a sleeping thread costs tens to hundreds of microseconds on a loaded or virtual
 // machine, more than a whole parallel step of a small image. So the threads keep watching for
-// the next run for up to spinLimit before they sleep (long enough for the steps of an Execute
-// and for Executes back to back), and the calling thread watches for the last task of a run the
-// same way. Not during the pool's first runs (warmUpRuns, an analyser's first Execute or two):
+// the next run for up to spinLimit after the last task of a run has returned (while others are
+// still running, up to busyLimit), long enough for the steps of an Execute and for Executes back
+// to back, before they sleep; the calling thread watches for the last task of a run the same
+// way. Not during the pool's first runs (warmUpRuns, an analyser's first Execute or two):
 // there the calling thread faults in fresh memory between the runs, and threads that kept
 // running meanwhile made that four times slower (1.1 against 4.5 to 6 ms for the results of a
 // 4096 x 4096 particle image). The tasks are handed out through one atomic counter, not a mutex.
@@ -40,6 +41,7 @@ public:
 
     // How long an idle thread keeps watching before it sleeps.
     static constexpr std::chrono::microseconds spinLimit {300};
+    static constexpr std::chrono::microseconds busyLimit {5000};
     static constexpr std::uint64_t warmUpRuns = 16;
 
 private:
