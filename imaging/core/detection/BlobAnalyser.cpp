@@ -361,12 +361,13 @@ void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& orde
     }
 }
 
-// Cuts `count` items into one piece per stripe of the last labelling, none smaller than a few
-// thousand items (one piece when small): below that, handing a piece to a thread costs more
-// than the piece.
+// Cuts `count` items into one piece per stripe of the last labelling, none smaller than 512
+// items (one piece when small): a thread that is already watching takes a piece in well under a
+// microsecond, and a piece of the results with its cursors costs about 16 ns per particle (the
+// stripes' counts come from the other processors' caches).
 std::size_t BlobAnalyser::pieceCountOf(std::size_t count) const
 {
-    constexpr std::size_t smallestPiece = 1 << 11;
+    constexpr std::size_t smallestPiece = 1 << 9;
     return std::clamp<std::size_t>(count / smallestPiece, 1, m_labeller.stripeCount());
 }
 
