@@ -34,6 +34,8 @@ template <typename Done, typename Busy> bool spinUntil(Done&& done, Busy&& busy)
                 return true;
             relax();
         }
+        // A thread of the pool, or of another process, may be waiting for this processor.
+        std::this_thread::yield();
         const Clock::time_point now = Clock::now();
         if (busy() && now < start + WorkerPool::busyLimit)
             until = now + WorkerPool::spinLimit;
