@@ -126,6 +126,7 @@ std::int32_t BlobAnalyser::analyse(const ImageData& image)
     reserveResults(*m_store);
     gatherRuns(*m_store, order);
     m_rejected = rejected;
+    ++m_analysesDone;
     return std::int32_t(m_kept.size());
 }
 
@@ -362,12 +363,16 @@ void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& orde
 }
 
 // Cuts `count` items into one piece per stripe of the last labelling, none smaller than 512
-// items (one piece when small): a thread that is already watching takes a piece in well under a
-// microsecond, and a piece of the results with its cursors costs about 16 ns per particle (the
-// stripes' counts come from the other processors' caches).
+// items (one piece when small): a thread that is already watching for work takes a piece in well
+// under a microsecond, and a piece of the results with its cursors costs about 16 ns per
+// particle (the stripes' counts come from the other processors' caches). In the first analyses
+// the labeller's threads sleep between the steps (see WorkerPool), and waking them costs 50 to
+// 200 microseconds a step: there a piece is no smaller than 16,384 items.
 std::size_t BlobAnalyser::pieceCountOf(std::size_t count) const
 {
-    constexpr std::size_t smallestPiece = 1 << 9;
+    constexpr std::size_t analysesWithSleepingThreads = 2;
+    const std::size_t smallestPiece
+        = m_analysesDone < analysesWithSleepingThreads ? std::size_t(1) << 14 : 512;
     return std::clamp<std::size_t>(count / smallestPiece, 1, m_labeller.stripeCount());
 }
 

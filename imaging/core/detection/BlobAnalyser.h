@@ -152,6 +152,7 @@ private:
     RunLabellerBuffer<std::uint32_t> m_cursor {m_labeller.budget()};
     std::vector<NumberPiece> m_numberPieces; // at most one per stripe
     std::size_t m_keptRuns = 0; // the runs of all kept particles
+    std::uint64_t m_analysesDone = 0;
 
     static QelRect wholeImage();
 };
