@@ -42,8 +42,10 @@ namespace qel {
 // out-of-memory killer; the analyser then gives back all its working memory. Below the budget the
 // results do not depend on it.
 //
-// Execute is called from one thread. For large windows it labels stripes of the window on
-// worker threads of its own (see setStriping), which have all finished when it returns; the
+// Execute is called from one thread. For large windows it labels stripes of the window, and
+// selects, numbers and gathers the particles in pieces, on worker threads of its own (see
+// setStriping), whose work has all finished when it returns (after a few Executes they watch
+// for the next one for a fraction of a millisecond before they sleep, see WorkerPool); the
 // results are the same as on one thread.
 //
 // Error codes (GetLastError; the code of the last Execute, 0 before the first). When several
