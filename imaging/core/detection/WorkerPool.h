@@ -14,10 +14,10 @@ namespace qel {
 // and again (several times per Execute): starting threads anew on each call cost more than
 // labelling a small or empty image.
 //
-// run(count, task) calls task(0) .. task(count - 1), each exactly once, on the calling thread
-// and the pool's threads, and returns when all have returned; which thread runs which task is
-// not fixed (whoever is free takes the next one), so tasks must not depend on it. The threads
-// are started when a run first needs them; where the system gives no more threads, the
+// run(count, task) (count below 2^32) calls task(0) .. task(count - 1), each exactly once, on the
+// calling thread and the pool's threads, and returns when all have returned; which thread runs
+// which task is not fixed (whoever is free takes the next one), so tasks must not depend on it. The
+// threads are started when a run first needs them; where the system gives no more threads, the
 // calling thread runs the tasks that no thread took. Tasks must not throw. run is called from
 // one thread at a time. The destructor stops and joins the threads.
 //
@@ -39,9 +39,11 @@ public:
 
     void run(std::size_t count, const std::function<void(std::size_t)>& task);
 
-    // How long an idle thread keeps watching before it sleeps.
+    // How long a thread keeps watching after a run's last task has returned, before it sleeps.
     static constexpr std::chrono::microseconds spinLimit {300};
+    // The longest a thread watches while tasks of the run are still running.
     static constexpr std::chrono::microseconds busyLimit {5000};
+    // The runs after which the threads begin to watch instead of sleeping at once.
     static constexpr std::uint64_t warmUpRuns = 16;
 
 private:
