@@ -335,6 +335,27 @@ TEST(BlobAnalyserRandom, MatchesReferenceWhenTheRunsAreGatheredOnThreads)
     }
 }
 
+// Enough particles (tens of thousands of small black ones) for the threads to select, number
+// and fill them in pieces: each piece's rejections, numbers and runs must join up as on one
+// thread, for the raster scan and for orders that are sorted after the selection.
+TEST(BlobAnalyserRandom, MatchesReferenceWhenTheParticlesAreNumberedInPieces)
+{
+    MemoryImage image(testimages::randomNoise(1024, 640, 0.8, 78));
+    Analysers analysers;
+    for (int arrange : {0, 3, 6}) {
+        SCOPED_TRACE("arrange " + std::to_string(arrange));
+        reference::Settings s;
+        s.arrange = arrange;
+        s.minArea = 2;
+        s.maxArea = 6;
+        s.windowTouch = 1;
+        s.window = rectOf(-1, -1, -1, -1);
+        expectBothMatchReference(analysers, image, s, "whole");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST(BlobAnalyserRandom, MatchesReferenceOnDiscImages)
 {
     for (std::uint32_t seed = 100; seed < 104; ++seed) {

@@ -116,35 +116,17 @@ std::int32_t BlobAnalyser::analyse(const ImageData& image)
     const BlobScanOrder order(m_arrange);
     m_labeller.label(image, window, m_objectColor == 1, order);
 
-    const auto& particles = m_labeller.particles();
-    m_kept.clear();
-    m_kept.reserveMore(particles.size(), particles.size());
-    RejectedCounts rejected;
-    for (std::uint32_t i = 0; i < particles.size(); ++i) {
-        switch (rejectionOf(particles[i], window)) {
-        case Rejection::None:
-            m_kept.appendReserved() = i;
-            break;
-        case Rejection::BelowMinimum:
-            ++rejected.belowMinimum;
-            break;
-        case Rejection::AboveMaximum:
-            ++rejected.aboveMaximum;
-            break;
-        case Rejection::Touching:
-            ++rejected.touching;
-            break;
-        }
-    }
-    numberKeptParticles(order);
+    const RejectedCounts rejected = selectKeptParticles(window);
+    if (!order.isRasterScan())
+        numberInScanOrder();
 
     // A collection that still holds the previous results keeps them; they are never rewritten.
     if (!m_store || m_store.use_count() > 1)
         m_store = std::make_shared<BlobResultStore>();
     reserveResults(*m_store);
-    fillResults(*m_store, order);
-    gatherRuns(*m_store);
+    gatherRuns(*m_store, order);
     m_rejected = rejected;
+    ++m_analysesDone;
     return std::int32_t(m_kept.size());
 }
 
@@ -165,81 +147,136 @@ BlobAnalyser::Rejection BlobAnalyser::rejectionOf(
 }
 
 // The labeller delivers the particles in raster order, which is already the numbering of
-// order 0; the other orders sort by the first key of their scan (keys are distinct pixels).
-void BlobAnalyser::numberKeptParticles(const BlobScanOrder& order)
+// order 0. Pieces of the particles first count what they keep (and its runs), so that each piece
+// then lists its kept particles at its own place; those lists are the pieces of the numbering.
+BlobAnalyser::RejectedCounts BlobAnalyser::selectKeptParticles(const PixelWindow& window)
 {
-    const auto& particles = m_labeller.particles();
-    if (!order.isRasterScan()) {
-        // Sorting the keys with their particle in one word keeps the comparisons off the
-        // particle table.
-        m_sortKeys.resizeForOverwrite(m_kept.size());
-        for (std::size_t i = 0; i < m_kept.size(); ++i)
-            m_sortKeys[i] = std::uint64_t(particles[m_kept[i]].firstKey) << 32 | m_kept[i];
-        std::sort(m_sortKeys.data(), m_sortKeys.data() + m_sortKeys.size());
-        for (std::size_t i = 0; i < m_kept.size(); ++i)
-            m_kept[i] = std::uint32_t(m_sortKeys[i]);
+    const ParticleStatistics* particles = m_labeller.particles().data();
+    const std::size_t particleCount = m_labeller.particles().size();
+    const std::size_t pieces = pieceCountOf(particleCount);
+    std::vector<RejectedCounts> rejectedOfPiece(pieces);
+    m_numberPieces.assign(pieces, NumberPiece {});
+    m_labeller.runInParallel(pieces, [&](std::size_t p) {
+        NumberPiece& piece = m_numberPieces[p];
+        RejectedCounts& rejected = rejectedOfPiece[p];
+        for (std::size_t i = particleCount * p / pieces; i < particleCount * (p + 1) / pieces;
+             ++i) {
+            switch (rejectionOf(particles[i], window)) {
+            case Rejection::None:
+                piece.numbers += 1;
+                piece.runs += particles[i].runCount;
+                break;
+            case Rejection::BelowMinimum:
+                ++rejected.belowMinimum;
+                break;
+            case Rejection::AboveMaximum:
+                ++rejected.aboveMaximum;
+                break;
+            case Rejection::Touching:
+                ++rejected.touching;
+                break;
+            }
+        }
+    });
+    const std::size_t kept = placeNumberPieces();
+    m_kept.resizeForOverwrite(kept);
+    m_numberOf.resizeForOverwrite(particleCount);
+    m_labeller.runInParallel(pieces, [&](std::size_t p) {
+        std::uint32_t number = m_numberPieces[p].firstNumber;
+        for (std::size_t i = particleCount * p / pieces; i < particleCount * (p + 1) / pieces;
+             ++i) {
+            if (rejectionOf(particles[i], window) == Rejection::None) {
+                m_kept[number] = std::uint32_t(i);
+                m_numberOf[i] = number++;
+            } else {
+                m_numberOf[i] = notKept;
+            }
+        }
+    });
+    RejectedCounts rejected;
+    for (const RejectedCounts& piece : rejectedOfPiece) {
+        rejected.belowMinimum += piece.belowMinimum;
+        rejected.aboveMaximum += piece.aboveMaximum;
+        rejected.touching += piece.touching;
     }
-    m_numberOf.resizeForOverwrite(particles.size());
-    std::fill_n(m_numberOf.data(), particles.size(), notKept);
-    for (std::uint32_t number = 0; number < m_kept.size(); ++number)
-        m_numberOf[m_kept[number]] = number;
+    return rejected;
+}
+
+// The other orders sort the kept particles by the first key of their scan (keys are distinct
+// pixels), and cut the new numbering into even pieces.
+void BlobAnalyser::numberInScanOrder()
+{
+    const ParticleStatistics* particles = m_labeller.particles().data();
+    const std::size_t kept = m_kept.size();
+    // Sorting the keys with their particle in one word keeps the comparisons off the particle
+    // table.
+    m_sortKeys.resizeForOverwrite(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        m_sortKeys[i] = std::uint64_t(particles[m_kept[i]].firstKey) << 32 | m_kept[i];
+    std::sort(m_sortKeys.data(), m_sortKeys.data() + kept);
+    const std::size_t pieces = pieceCountOf(kept);
+    m_numberPieces.assign(pieces, NumberPiece {});
+    m_labeller.runInParallel(pieces, [&](std::size_t p) {
+        NumberPiece& piece = m_numberPieces[p];
+        piece.numbers = std::uint32_t(kept * (p + 1) / pieces - kept * p / pieces);
+        for (std::size_t number = kept * p / pieces; number < kept * (p + 1) / pieces; ++number) {
+            const std::uint32_t particle = std::uint32_t(m_sortKeys[number]);
+            m_kept[number] = particle;
+            m_numberOf[particle] = std::uint32_t(number);
+            piece.runs += particles[particle].runCount;
+        }
+    });
+    placeNumberPieces();
+}
+
+// Each piece of the numbering starts where the pieces before it end, in the numbers and in the
+// results' runs; returns the numbers of all pieces.
+std::size_t BlobAnalyser::placeNumberPieces()
+{
+    std::size_t numbers = 0;
+    std::size_t runs = 0;
+    for (NumberPiece& piece : m_numberPieces) {
+        piece.firstNumber = std::uint32_t(numbers);
+        piece.firstRun = std::uint32_t(runs);
+        numbers += piece.numbers;
+        runs += piece.runs;
+    }
+    m_keptRuns = runs;
+    return numbers;
 }
 
 // The results' tables are weighed against the budget before they are allocated.
 void BlobAnalyser::reserveResults(BlobResultStore& store)
 {
-    const auto& particles = m_labeller.particles();
-    std::size_t runs = 0;
-    for (std::size_t number = 0; number < m_kept.size(); ++number)
-        runs += particles[m_kept[number]].runCount;
     const std::uint64_t bytes
         = std::max(store.results.capacity(), m_kept.size()) * sizeof(BlobResult)
-        + std::max(store.runs.capacity(), runs) * sizeof(BlobRun);
+        + std::max(store.runs.capacity(), m_keptRuns) * sizeof(BlobRun);
     if (!m_labeller.budget().fits(bytes))
         throw MemoryBudgetExceeded();
     store.results.reserve(m_kept.size());
-    store.runs.reserve(runs);
-}
-
-void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& order)
-{
-    const auto& particles = m_labeller.particles();
+    store.runs.reserve(m_keptRuns);
     store.results.resize(m_kept.size());
-    std::uint32_t firstRun = 0;
-    for (std::size_t number = 0; number < m_kept.size(); ++number) {
-        const ParticleStatistics& p = particles[m_kept[number]];
-        BlobResult& r = store.results[number];
-        r.area = double(p.area);
-        r.left = p.left;
-        r.top = p.top;
-        r.right = p.right;
-        r.bottom = p.bottom;
-        r.centroidX = double(p.sumOfDoubleX) / (2.0 * double(p.area));
-        r.centroidY = double(p.sumOfY) / double(p.area);
-        order.pixelOfKey(p.firstKey, r.seedX, r.seedY);
-        r.firstRun = firstRun;
-        r.runCount = p.runCount;
-        firstRun += p.runCount;
-    }
-    store.runs.resize(firstRun);
+    store.runs.resize(m_keptRuns);
 }
 
 // Runs go to their particle's slice, within a slice in raster order. With stripes, each stripe
 // first counts its runs of each kept particle; the counts of the stripes above give each stripe
 // its own place in every slice, so that the stripes then scatter their runs all at once.
-void BlobAnalyser::gatherRuns(BlobResultStore& store)
+void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order)
 {
     const std::size_t kept = m_kept.size();
     if (kept == 0)
         return;
-    // Waking the threads twice more costs more than gathering a few runs on this one.
+    // Two more parallel steps cost more than gathering a few runs on this thread.
     constexpr std::size_t fewestRunsForThreads = std::size_t(1) << 16;
-    const std::size_t stripes
-        = store.runs.size() >= fewestRunsForThreads ? m_labeller.stripeCount() : 1;
+    const std::size_t stripes = m_keptRuns >= fewestRunsForThreads ? m_labeller.stripeCount() : 1;
     // Resolved once per label, so that each run costs one look-up.
-    m_numberOfLabel.resizeForOverwrite(m_labeller.labelCount());
-    inParallelChunks(m_numberOfLabel.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t label = begin; label < end; ++label)
+    const std::size_t labels = m_labeller.labelCount();
+    m_numberOfLabel.resizeForOverwrite(labels);
+    const std::size_t labelPieces = pieceCountOf(labels);
+    m_labeller.runInParallel(labelPieces, [&](std::size_t p) {
+        for (std::size_t label = labels * p / labelPieces; label < labels * (p + 1) / labelPieces;
+             ++label)
             m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(std::uint32_t(label))];
     });
     const std::uint32_t* numberOfLabel = m_numberOfLabel.data();
@@ -259,16 +296,8 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store)
                 });
         });
     }
-    inParallelChunks(kept, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t number = begin; number < end; ++number) {
-            std::uint32_t next = store.results[number].firstRun;
-            for (std::size_t s = 0; s < stripes; ++s) {
-                const std::uint32_t count = stripes > 1 ? cursors[s * kept + number] : 0;
-                cursors[s * kept + number] = next;
-                next += count;
-            }
-        }
-    });
+    m_labeller.runInParallel(m_numberPieces.size(),
+        [&](std::size_t p) { fillResults(store, order, m_numberPieces[p], stripes); });
 
     BlobRun* out = store.runs.data();
     auto scatter = [&](std::uint32_t* cursor) {
@@ -287,15 +316,64 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store)
         [&](std::size_t s) { m_labeller.forEachRunOfStripe(s, scatter(cursors + s * kept)); });
 }
 
-// Cuts [0, count) into one piece per stripe of the last labelling (one piece when small) and
-// hands the pieces to the labeller's threads.
-template <typename Work> void BlobAnalyser::inParallelChunks(std::size_t count, Work&& work)
+// The results of one piece of the numbering, and where each stripe's runs of them go: the
+// counts of the stripes above, walked a block of numbers at a time so that every stripe's row
+// of the cursors is read and written in order.
+void BlobAnalyser::fillResults(BlobResultStore& store, const BlobScanOrder& order,
+    const NumberPiece& piece, std::size_t stripes)
 {
-    constexpr std::size_t smallestPiece = 1 << 14;
-    const std::size_t pieces
-        = std::clamp<std::size_t>(count / smallestPiece, 1, m_labeller.stripeCount());
-    m_labeller.runInParallel(
-        pieces, [&](std::size_t p) { work(count * p / pieces, count * (p + 1) / pieces); });
+    const ParticleStatistics* particles = m_labeller.particles().data();
+    const std::size_t kept = m_kept.size();
+    std::uint32_t* cursors = m_cursor.data();
+    constexpr std::size_t block = 256;
+    std::uint32_t next[block];
+    std::uint32_t firstRun = piece.firstRun;
+    const std::size_t end = std::size_t(piece.firstNumber) + piece.numbers;
+    for (std::size_t begin = piece.firstNumber; begin < end; begin += block) {
+        const std::size_t blockEnd = std::min(end, begin + block);
+        for (std::size_t number = begin; number < blockEnd; ++number) {
+            const ParticleStatistics& p = particles[m_kept[number]];
+            BlobResult& r = store.results[number];
+            r.area = double(p.area);
+            r.left = p.left;
+            r.top = p.top;
+            r.right = p.right;
+            r.bottom = p.bottom;
+            r.centroidX = double(p.sumOfDoubleX) / (2.0 * double(p.area));
+            r.centroidY = double(p.sumOfY) / double(p.area);
+            order.pixelOfKey(p.firstKey, r.seedX, r.seedY);
+            r.firstRun = firstRun;
+            r.runCount = p.runCount;
+            next[number - begin] = firstRun;
+            firstRun += p.runCount;
+        }
+        if (stripes == 1) {
+            std::copy_n(next, blockEnd - begin, cursors + begin);
+            continue;
+        }
+        for (std::size_t s = 0; s < stripes; ++s) {
+            std::uint32_t* row = cursors + s * kept;
+            for (std::size_t number = begin; number < blockEnd; ++number) {
+                const std::uint32_t count = row[number];
+                row[number] = next[number - begin];
+                next[number - begin] += count;
+            }
+        }
+    }
+}
+
+// Cuts `count` items into one piece per stripe of the last labelling, none smaller than 512
+// items (one piece when small): a thread that is already watching for work takes a piece in well
+// under a microsecond, and a piece of the results with its cursors costs about 16 ns per
+// particle (the stripes' counts come from the other processors' caches). In the first analyses
+// the labeller's threads sleep between the steps (see WorkerPool), and waking them costs 50 to
+// 200 microseconds a step: there a piece is no smaller than 16,384 items.
+std::size_t BlobAnalyser::pieceCountOf(std::size_t count) const
+{
+    constexpr std::size_t analysesWithSleepingThreads = 2;
+    const std::size_t smallestPiece
+        = m_analysesDone < analysesWithSleepingThreads ? std::size_t(1) << 14 : 512;
+    return std::clamp<std::size_t>(count / smallestPiece, 1, m_labeller.stripeCount());
 }
 
 } // namespace qel

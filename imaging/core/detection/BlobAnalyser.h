@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qel {
 
@@ -41,8 +42,10 @@ namespace qel {
 // out-of-memory killer; the analyser then gives back all its working memory. Below the budget the
 // results do not depend on it.
 //
-// Execute is called from one thread. For large windows it labels stripes of the window on
-// worker threads of its own (see setStriping), which have all finished when it returns; the
+// Execute is called from one thread. For large windows it labels stripes of the window, and
+// selects, numbers and gathers the particles in pieces, on worker threads of its own (see
+// setStriping), whose work has all finished when it returns (after a few Executes they watch
+// for the next one for a fraction of a millisecond before they sleep, see WorkerPool); the
 // results are the same as on one thread.
 //
 // Error codes (GetLastError; the code of the last Execute, 0 before the first). When several
@@ -103,16 +106,27 @@ private:
     ErrorCode checkSettings() const;
     void setUpBudget();
     std::uint64_t storeBytes() const;
-    void reserveResults(BlobResultStore& store);
     void releaseMemory();
     std::int32_t analyse(const ImageData& image);
     enum class Rejection { None, BelowMinimum, AboveMaximum, Touching };
     Rejection rejectionOf(const ParticleStatistics& particle, const PixelWindow& window) const;
-    void numberKeptParticles(const BlobScanOrder& order);
-    void fillResults(BlobResultStore& store, const BlobScanOrder& order);
-    void gatherRuns(BlobResultStore& store);
-    // Calls work(begin, end) on pieces of [0, count) in parallel.
-    template <typename Work> void inParallelChunks(std::size_t count, Work&& work);
+    // A piece of the numbering, for the threads: numbers firstNumber .. firstNumber + numbers - 1,
+    // whose runs start at firstRun in the results.
+    struct NumberPiece {
+        std::uint32_t firstNumber = 0;
+        std::uint32_t numbers = 0;
+        std::uint32_t firstRun = 0;
+        std::uint32_t runs = 0;
+    };
+    RejectedCounts selectKeptParticles(const PixelWindow& window);
+    void numberInScanOrder();
+    std::size_t placeNumberPieces();
+    void reserveResults(BlobResultStore& store);
+    void gatherRuns(BlobResultStore& store, const BlobScanOrder& order);
+    void fillResults(BlobResultStore& store, const BlobScanOrder& order, const NumberPiece& piece,
+        std::size_t stripes);
+    // How many pieces to cut `count` items into for the labeller's threads.
+    std::size_t pieceCountOf(std::size_t count) const;
 
     std::int32_t m_windowTouch = 0;
     std::int32_t m_objectColor = 0;
@@ -138,6 +152,9 @@ private:
     RunLabellerBuffer<std::uint32_t> m_numberOfLabel {m_labeller.budget()};
     // Per stripe and kept particle: where the stripe's next run of the particle goes.
     RunLabellerBuffer<std::uint32_t> m_cursor {m_labeller.budget()};
+    std::vector<NumberPiece> m_numberPieces; // at most one per stripe
+    std::size_t m_keptRuns = 0; // the runs of all kept particles
+    std::uint64_t m_analysesDone = 0;
 
     static QelRect wholeImage();
 };
