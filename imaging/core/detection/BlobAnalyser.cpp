@@ -288,12 +288,12 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
         m_labeller.runInParallel(stripes, [&](std::size_t s) {
             std::uint32_t* counts = cursors + s * kept;
             std::fill_n(counts, kept, 0u);
-            m_labeller.forEachRunOfStripe(
-                s, [&](std::int32_t, const LabelledRun&, std::uint32_t label) {
-                    const std::uint32_t number = numberOfLabel[label];
-                    if (number != notKept)
-                        ++counts[number];
-                });
+            // The count needs only each run's label, not its columns from the image.
+            m_labeller.forEachRunLabelOfStripe(s, [&](std::uint32_t label) {
+                const std::uint32_t number = numberOfLabel[label];
+                if (number != notKept)
+                    ++counts[number];
+            });
         });
     }
     m_labeller.runInParallel(m_numberPieces.size(),
