@@ -1,6 +1,7 @@
 #include "measurement/FeretDiameters.h"
 
 #include "imaging/core/detection/BinarizeRow.h"
+#include "measurement/OneRunHullSides.h"
 #include "measurement/SmallHullPairs.h"
 
 #include <algorithm>
@@ -93,18 +94,19 @@ std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// Keeps the hull vertices of one side among c[1 .. count], one corner per corner row from the
-// top, and returns how many there are, now in c[1 ..]. `Turn`: +1 for the right side, whose
-// vertices turn with cross > 0, -1 for the left one. Slot 0 is free for a sentinel.
+// Drops the corners among c[1 .. count], one per corner row from the top, that cannot be hull
+// vertices of their side, and returns how many are left, now in c[1 ..]. `Turn`: +1 for the
+// right side, whose vertices turn with cross > 0, -1 for the left one.
 //
 // Most corner rows of a compact particle are not hull vertices, and Andrew's monotone chain
 // alone pops them one by one on branches that hardly predict. A corner that does not turn
-// strictly with its two neighbours is not a vertex, so a first branch-free pass drops those;
-// the chain then sees few corners that it still has to pop. Both give the chain's result.
+// strictly with its two neighbours is not a vertex, so this branch-free pass drops those; the
+// chain then sees few corners that it still has to pop, and gives the same result.
 //
 // `Consecutive`: the corner rows are one below the other, so that the turn at a corner is
 // 2 x - (the neighbours' x), without a multiplication.
-template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, std::size_t count)
+template <int Turn, bool Consecutive>
+std::size_t dropStraightCorners(HullCorner* c, std::size_t count)
 {
     if (count <= 2)
         return count;
@@ -121,11 +123,21 @@ template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, st
         previous = corner;
     }
     c[++kept] = c[count];
+    return kept;
+}
+
+// Keeps the hull vertices of one side among its candidates c[1 .. count] (Andrew's monotone
+// chain, the corners coming sorted by row) and returns how many there are, now in c[1 ..];
+// `Turn` as for dropStraightCorners. Slot 0 is free for a sentinel.
+template <int Turn> std::size_t chainHullSide(HullCorner* c, std::size_t count)
+{
+    if (count <= 2)
+        return count;
     // The sentinel, one pixel outside the first corner in its row: every later corner lies
     // below that row, so the first corner is never popped and the walk needs no size check.
     c[0] = {c[1].x - Turn, c[1].y};
     std::size_t top = 2; // c[0 .. top - 1] is the chain so far
-    for (std::size_t k = 2; k <= kept; ++k) {
+    for (std::size_t k = 2; k <= count; ++k) {
         const HullCorner corner = c[k];
         while (Turn * cross(c[top - 2], c[top - 1], corner) <= 0)
             --top;
@@ -166,6 +178,16 @@ std::size_t largestPairedHull(FeretSearch search)
     return search == FeretSearch::Calipers ? 0 : largestHullOfPairs;
 }
 
+void HullChains::addEveryRowOfOneRunAvx512(
+    const std::int32_t* runs, std::size_t count, std::int32_t endOffset)
+{
+    const HullSideCounts candidates
+        = oneRunHullSidesAvx512(runs, count, endOffset, m_right, m_left);
+    m_candidatesOnly = true;
+    m_rightCandidates = candidates.right;
+    m_leftCandidates = candidates.left;
+}
+
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 {
     if (runs.empty())
@@ -184,13 +206,19 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 
 FeretDiameters FeretCalipers::finishRows(HullChains& chains)
 {
-    chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
-    const std::size_t rows = chains.m_cornerRowCount;
-    const bool consecutive = !chains.m_rowsApart;
-    const std::size_t rightCount = consecutive ? keepHullSide<+1, true>(chains.m_right, rows)
-                                               : keepHullSide<+1, false>(chains.m_right, rows);
-    const std::size_t leftCount = consecutive ? keepHullSide<-1, true>(chains.m_left, rows)
-                                              : keepHullSide<-1, false>(chains.m_left, rows);
+    std::size_t rightCandidates = chains.m_rightCandidates;
+    std::size_t leftCandidates = chains.m_leftCandidates;
+    if (!chains.m_candidatesOnly) {
+        chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
+        const std::size_t rows = chains.m_cornerRowCount;
+        const bool consecutive = !chains.m_rowsApart;
+        rightCandidates = consecutive ? dropStraightCorners<+1, true>(chains.m_right, rows)
+                                      : dropStraightCorners<+1, false>(chains.m_right, rows);
+        leftCandidates = consecutive ? dropStraightCorners<-1, true>(chains.m_left, rows)
+                                     : dropStraightCorners<-1, false>(chains.m_left, rows);
+    }
+    const std::size_t rightCount = chainHullSide<+1>(chains.m_right, rightCandidates);
+    const std::size_t leftCount = chainHullSide<-1>(chains.m_left, leftCandidates);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
     HullCorner* const h = chains.m_right + 1; // past the sentinel

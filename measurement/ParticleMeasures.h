@@ -60,6 +60,10 @@ struct MeasurerPaths {
     // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 8 runs; only
     // where cpuHasAvx512().
     bool vectorRows = cpuHasAvx512();
+    // The hull's candidate corners of rows of one run each (those particles, and the rows the
+    // bit masks counted) found in AVX-512 lanes (see OneRunHullSides.h), from 8 rows; only where
+    // cpuHasAvx512().
+    bool vectorHullSides = cpuHasAvx512();
 };
 
 // Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
@@ -70,6 +74,7 @@ public:
     explicit ParticleMeasurer(const MeasurerPaths& paths = {})
         : m_rowMasks(paths.rowMasks)
         , m_vectorRows(paths.vectorRows)
+        , m_vectorHullSides(paths.vectorHullSides)
         , m_calipers(paths.feretSearch)
     {
     }
@@ -95,9 +100,15 @@ private:
     template <typename Run>
     bool countRowMasks(std::span<const Run> runs, std::int32_t left, std::int32_t right,
         CroftonCounter<Run>& crofton, HullChains& hull);
+    // HullChains::addRowsOfOneRun for every row of a particle, `runs` one per row, each right
+    // below the previous one, in vector lanes where they pay; `left` to `right`: its columns.
+    template <typename Run>
+    void addEveryRowOfOneRun(
+        std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const;
 
     bool m_rowMasks;
     bool m_vectorRows;
+    bool m_vectorHullSides;
     std::vector<std::uint64_t> m_rowMaskWords; // one per row
     std::vector<ParticleRun> m_rowExtents; // one per row: its first pixel to past its last
     std::vector<ParticleRun> m_sorted;
