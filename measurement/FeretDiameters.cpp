@@ -126,24 +126,41 @@ std::size_t dropStraightCorners(HullCorner* c, std::size_t count)
     return kept;
 }
 
-// Keeps the hull vertices of one side among its candidates c[1 .. count] (Andrew's monotone
-// chain, the corners coming sorted by row) and returns how many there are, now in c[1 ..];
-// `Turn` as for dropStraightCorners. Slot 0 is free for a sentinel.
-template <int Turn> std::size_t chainHullSide(HullCorner* c, std::size_t count)
+// Keeps the right side's hull vertices among its candidates c[1 .. count], the corners coming
+// sorted by row from the top (Andrew's monotone chain), and returns how many there are, now in
+// c[1 ..]. Slot 0 is free for a sentinel.
+std::size_t chainRightSide(HullCorner* c, std::size_t count)
 {
     if (count <= 2)
         return count;
-    // The sentinel, one pixel outside the first corner in its row: every later corner lies
+    // The sentinel, one pixel left of the first corner in its row: every later corner lies
     // below that row, so the first corner is never popped and the walk needs no size check.
-    c[0] = {c[1].x - Turn, c[1].y};
+    c[0] = {c[1].x - 1, c[1].y};
     std::size_t top = 2; // c[0 .. top - 1] is the chain so far
     for (std::size_t k = 2; k <= count; ++k) {
         const HullCorner corner = c[k];
-        while (Turn * cross(c[top - 2], c[top - 1], corner) <= 0)
+        while (cross(c[top - 2], c[top - 1], corner) <= 0)
             --top;
         c[top++] = corner;
     }
     return top - 1;
+}
+
+// Appends the left side's hull vertices, up from the bottom, to the right side's h[0 .. n),
+// among the left side's candidates c[1 .. count] (from the top), and returns the hull's vertex
+// count. The same chain as the right side's, walking on around the hull: the right side's last
+// vertex, right of the left side's first on the bottom corner row, serves as the sentinel, and
+// no copy of the left side reversed is needed.
+std::size_t chainLeftSideUp(const HullCorner* c, std::size_t count, HullCorner* h, std::size_t n)
+{
+    h[n++] = c[count];
+    for (std::size_t k = count - 1; k > 0; --k) {
+        const HullCorner corner = c[k];
+        while (cross(h[n - 2], h[n - 1], corner) <= 0)
+            --n;
+        h[n++] = corner;
+    }
+    return n;
 }
 
 // As many corners as the kernels' masks have bits. The pairs are faster than the calipers up to
@@ -217,14 +234,11 @@ FeretDiameters FeretCalipers::finishRows(HullChains& chains)
         leftCandidates = consecutive ? dropStraightCorners<-1, true>(chains.m_left, rows)
                                      : dropStraightCorners<-1, false>(chains.m_left, rows);
     }
-    const std::size_t rightCount = chainHullSide<+1>(chains.m_right, rightCandidates);
-    const std::size_t leftCount = chainHullSide<-1>(chains.m_left, leftCandidates);
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
     HullCorner* const h = chains.m_right + 1; // past the sentinel
-    std::size_t n = rightCount;
-    for (std::size_t k = leftCount; k > 0; --k)
-        h[n++] = chains.m_left[k];
+    const std::size_t n = chainLeftSideUp(
+        chains.m_left, leftCandidates, h, chainRightSide(chains.m_right, rightCandidates));
     h[n] = h[0]; // at least 4 corners (a pixel square), and the first again after them
     FeretDiameters diameters;
     if (comparePairs(h, n, diameters))
