@@ -163,12 +163,39 @@ std::size_t chainLeftSideUp(const HullCorner* c, std::size_t count, HullCorner* 
     return n;
 }
 
+// packSmallHullAvx512's contract, in portable code.
+bool packSmallHull(const HullCorner* h, std::size_t n, std::uint32_t* packed)
+{
+    bool fits = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t x = h[k].x - h[0].x;
+        const std::int64_t y = h[k].y - h[0].y;
+        // |x| <= limit as one unsigned comparison.
+        constexpr std::uint64_t limit = smallHullCoordinateLimit;
+        fits &= (std::uint64_t(x) + limit <= 2 * limit) & (std::uint64_t(y) + limit <= 2 * limit);
+        packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
+    }
+    std::fill(packed + n, packed + smallHullCapacity(n), packed[0]);
+    return fits;
+}
+
 // As many corners as the kernels' masks have bits. The pairs are faster than the calipers up to
 // there, with either kernel (ellipses of about 60 hull vertices: 0.84 µs with AVX-512, 0.94 µs
 // with AVX2, 1.25 µs with the calipers).
 constexpr std::size_t largestHullOfPairs = smallHullMostCorners;
 
 } // namespace
+
+FeretCalipers::FeretCalipers(FeretSearch search)
+    : m_search(search)
+{
+    // Sized once for the largest hull compared pair by pair, so that no particle checks.
+    const std::size_t capacity = smallHullCapacity(largestPairedHull(search));
+    m_packed.resize(capacity);
+    m_farthestSquared.resize(capacity);
+    m_edgeReach.resize(capacity);
+    m_edgeSquared.resize(capacity);
+}
 
 FeretSearch fastestFeretSearch()
 {
@@ -283,29 +310,12 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
 {
     if (n > largestPairedHull(m_search))
         return false;
-    const std::size_t capacity = smallHullCapacity(n);
-    if (m_packed.size() < capacity) {
-        m_packed.resize(capacity);
-        m_farthestSquared.resize(capacity);
-        m_edgeReach.resize(capacity);
-        m_edgeSquared.resize(capacity);
-    }
     // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
-    bool fits = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::int64_t x = h[k].x - h[0].x;
-        const std::int64_t y = h[k].y - h[0].y;
-        // |x| <= limit as one unsigned comparison.
-        constexpr std::uint64_t limit = smallHullCoordinateLimit;
-        fits &= (std::uint64_t(x) + limit <= 2 * limit) & (std::uint64_t(y) + limit <= 2 * limit);
-        m_packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
-    }
+    const bool fits = m_search == FeretSearch::Avx512Pairs
+        ? packSmallHullAvx512(h, n, m_packed.data())
+        : packSmallHull(h, n, m_packed.data());
     if (!fits)
         return false;
-    // The kernels read up to the lane group past the last corner.
-    const std::size_t read = (n + smallHullLanes - 1) / smallHullLanes * smallHullLanes + 1;
-    std::fill(
-        m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(read), m_packed[0]);
     const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
         ? smallHullPairsAvx512(
             m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data())

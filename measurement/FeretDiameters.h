@@ -155,10 +155,7 @@ std::size_t largestPairedHull(FeretSearch search);
 class FeretCalipers {
 public:
     // `search`: one that cpuRuns.
-    explicit FeretCalipers(FeretSearch search = fastestFeretSearch())
-        : m_search(search)
-    {
-    }
+    explicit FeretCalipers(FeretSearch search = fastestFeretSearch());
 
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
     FeretDiameters measure(std::span<const ParticleRun> runs);
@@ -182,7 +179,7 @@ private:
     // first corner again, so that the calipers' edges need no wrap-around.
     std::vector<HullCorner> m_right;
     std::vector<HullCorner> m_left; // room for the left side
-    // comparePairs' packed corners and results, sized for largestPairedHull.
+    // comparePairs' packed corners and results, sized for largestPairedHull from the start.
     std::vector<std::uint32_t> m_packed;
     std::vector<std::int32_t> m_farthestSquared;
     std::vector<std::int32_t> m_edgeReach;
