@@ -1,5 +1,7 @@
 #include "measurement/OneRunHullSides.h"
 
+#include "measurement/RunRecordLanes.h"
+
 #include <bit>
 #include <cstddef>
 #include <limits>
@@ -88,7 +90,6 @@ __attribute__((target("avx512f"))) HullSideCounts oneRunHullSidesAvx512(const st
     const __m512i noEnd = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
     const __m512i noStart = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m512i index = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(3));
     __m512i y = _mm512_add_epi32(lanes, _mm512_set1_epi32(top - 1));
     __m512i previousEnd = noEnd;
     __m512i previousStart = noStart;
@@ -100,11 +101,10 @@ __attribute__((target("avx512f"))) HullSideCounts oneRunHullSidesAvx512(const st
         // Corner rows 1 .. count - 1 lie between two runs; 0 and count are kept anyway.
         const __mmask16 between
             = __mmask16((rest >= 15 ? allLanes : (2u << rest) - 1) & (k == 0 ? 0xFFFCu : allLanes));
-        const __m512i start = _mm512_mask_i32gather_epi32(
-            noStart, present, _mm512_add_epi32(index, _mm512_set1_epi32(1)), runs, 4);
-        __m512i end = _mm512_mask_i32gather_epi32(
-            noEnd, present, _mm512_add_epi32(index, _mm512_set1_epi32(2)), runs, 4);
-        end = _mm512_mask_add_epi32(end, present, end, _mm512_set1_epi32(endOffset));
+        const RunRecordLanes records = loadRunRecordLanes(runs + 3 * k, rest);
+        const __m512i start = _mm512_mask_mov_epi32(noStart, present, records.first);
+        const __m512i end
+            = _mm512_mask_add_epi32(noEnd, present, records.last, _mm512_set1_epi32(endOffset));
         __m512i rightCorners, leftCorners;
         const __m512i rightTurns = cornerTurns(end, previousEnd, MaxLanes(), rightCorners);
         const __m512i leftTurns = cornerTurns(start, previousStart, MinLanes(), leftCorners);
@@ -115,7 +115,6 @@ __attribute__((target("avx512f"))) HullSideCounts oneRunHullSidesAvx512(const st
             leftCorners, y, left + kept.left + 1);
         previousEnd = end;
         previousStart = start;
-        index = _mm512_add_epi32(index, _mm512_set1_epi32(48));
         y = _mm512_add_epi32(y, _mm512_set1_epi32(16));
     }
     const std::int64_t bottom = std::int64_t(top) + std::int64_t(count);

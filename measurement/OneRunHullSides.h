@@ -13,7 +13,7 @@ namespace qel {
 // Why: for those particles, most of them, recording each corner row's outer corners and then
 // dropping, in a second pass, those that do not turn strictly with their neighbours were two
 // scalar loops of 16-byte stores and loads per corner row and side. In lanes the runs' ends
-// are gathered once, each corner row's corner and its turn are a few vector instructions, and
+// are loaded once, each corner row's corner and its turn are a few vector instructions, and
 // the survivors are compressed into place: what HullChains::addRowsOfOneRun followed by
 // FeretCalipers' filter leaves, corner for corner.
 

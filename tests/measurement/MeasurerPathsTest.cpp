@@ -138,7 +138,7 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheMaskWidth)
 // runs that do not touch.
 TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
 {
-    for (const int rows : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48, 50}) {
+    for (const int rows : {1, 2, 7, 8, 9, 10, 11, 12, 15, 16, 17, 27, 31, 32, 33, 48, 50}) {
         SCOPED_TRACE(testing::Message() << rows << " rows");
         std::vector<ParticleRun> runs;
         for (int y = 0; y < rows; ++y)
