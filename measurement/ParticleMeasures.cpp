@@ -50,11 +50,21 @@ ParticleMeasures ParticleMeasurer::measure(
     std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
     // The analyser gives its runs in raster order; only the hole filling needs them copied.
+    const auto inOrder = [](std::span<const BlobRun> rest) {
+        return std::is_sorted(rest.begin(), rest.end(), [](const BlobRun& a, const BlobRun& b) {
+            return columnsInRasterOrder(a, b); // a lambda, which inlines
+        });
+    };
+    if (!options.fillHoles && usesVectorRows(runs.size())) {
+        // The lanes see one run per row down, and so the raster order, as they count: only the
+        // other particles are checked, and the row pass takes the sums as they are.
+        const OneRunRowSums sums
+            = sumOneRunRowsAvx512(runRecords(runs), runs.size(), pastLast<BlobRun>);
+        if (sums.valid || inOrder(runs))
+            return measureRows(runs, &sums);
+    }
     // Most particles are one run per row, which is quicker to see than the order.
-    const bool sorted = oneRunPerRowDown(runs)
-        || std::is_sorted(runs.begin(), runs.end(), [](const BlobRun& a, const BlobRun& b) {
-               return columnsInRasterOrder(a, b); // a lambda, which inlines
-           });
+    const bool sorted = oneRunPerRowDown(runs) || inOrder(runs);
     if (sorted && !options.fillHoles && !runs.empty())
         return measureRows(runs);
     m_sorted.resize(runs.size());
@@ -65,6 +75,11 @@ ParticleMeasures ParticleMeasurer::measure(
     return measureSorted(m_sorted, options);
 }
 
+bool ParticleMeasurer::usesVectorRows(std::size_t runCount) const
+{
+    return m_vectorRows && runCount >= fewestVectorRuns;
+}
+
 ParticleMeasures ParticleMeasurer::measureSorted(
     std::span<const ParticleRun> runs, const ParticleMeasureOptions& options)
 {
@@ -73,7 +88,9 @@ ParticleMeasures ParticleMeasurer::measureSorted(
     return measureRows(options.fillHoles ? m_holeFiller.fill(runs) : runs);
 }
 
-template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span<const Run> runs)
+template <typename Run>
+ParticleMeasures ParticleMeasurer::measureRows(
+    std::span<const Run> runs, const OneRunRowSums* vectorSums)
 {
     CroftonCounter<Run> crofton;
     HullChains hull = m_calipers.beginRows(runs.size());
@@ -83,9 +100,10 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     // vector lanes); narrow particles with more runs count on bit masks of their rows; the
     // others row by row.
     bool oneRunPerRow = false;
-    if (m_vectorRows && runs.size() >= fewestVectorRuns) {
-        const OneRunRowSums sums
-            = sumOneRunRowsAvx512(runRecords(runs), runs.size(), pastLast<Run>);
+    if (usesVectorRows(runs.size())) {
+        const OneRunRowSums sums = vectorSums != nullptr
+            ? *vectorSums
+            : sumOneRunRowsAvx512(runRecords(runs), runs.size(), pastLast<Run>);
         left = sums.left;
         right = sums.right;
         oneRunPerRow = sums.valid;

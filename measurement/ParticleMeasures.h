@@ -4,6 +4,7 @@
 #include "measurement/CroftonPerimeter.h"
 #include "measurement/FeretDiameters.h"
 #include "measurement/HoleFilling.h"
+#include "measurement/OneRunRows.h"
 #include "measurement/ParticleRun.h"
 #include "measurement/RowMasks.h"
 #include "measurement/SmallHullPairs.h"
@@ -92,8 +93,13 @@ private:
     ParticleMeasures measureSorted(
         std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
     // Every measure in one pass over the rows of `runs`, read where they lie: at least one,
-    // sorted by inRasterOrder, holes as the measures should see them.
-    template <typename Run> ParticleMeasures measureRows(std::span<const Run> runs);
+    // sorted by inRasterOrder, holes as the measures should see them. `vectorSums`: null, or
+    // what sumOneRunRowsAvx512 gave for them where usesVectorRows.
+    template <typename Run>
+    ParticleMeasures measureRows(
+        std::span<const Run> runs, const OneRunRowSums* vectorSums = nullptr);
+    // Whether the row pass counts `runCount` runs in vector lanes (sumOneRunRowsAvx512).
+    bool usesVectorRows(std::size_t runCount) const;
     // The row pass on bit masks of the rows of `runs` (sorted, not one run per row), for a
     // particle from `left` to `right` (x1 of its last column); false, with nothing added,
     // where the masks do not fit it or some row between its first and last has no run.

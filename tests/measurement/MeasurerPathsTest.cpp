@@ -52,8 +52,12 @@ void expectSameAsReference(const MeasurerPaths& paths, const std::vector<Particl
     std::int64_t area = 0;
     for (const ParticleRun& run : runs)
         area += run.x1 - run.x0;
+    // The runs out of raster order too (bottom row first), which no row pass may read as they
+    // are, however many runs a row: the measurer sorts them.
+    const std::vector<BlobRun> reversedRuns(blobRuns.rbegin(), blobRuns.rend());
     for (const ParticleMeasures& m : {measurer.measure(std::span<const ParticleRun>(runs), {}),
-             measurer.measure(std::span<const BlobRun>(blobRuns), {})}) {
+             measurer.measure(std::span<const BlobRun>(blobRuns), {}),
+             measurer.measure(std::span<const BlobRun>(reversedRuns), {})}) {
         EXPECT_EQ(m.area, double(area));
         EXPECT_EQ(m.perimeter, perimeter);
         EXPECT_EQ(m.feretMax, feret.maximum);
