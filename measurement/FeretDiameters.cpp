@@ -1,6 +1,7 @@
 #include "measurement/FeretDiameters.h"
 
 #include "imaging/core/detection/BinarizeRow.h"
+#include "measurement/OneRunHullSides.h"
 #include "measurement/SmallHullPairs.h"
 
 #include <algorithm>
@@ -93,18 +94,19 @@ std::int64_t cross(const HullCorner& o, const HullCorner& a, const HullCorner& b
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// Keeps the hull vertices of one side among c[1 .. count], one corner per corner row from the
-// top, and returns how many there are, now in c[1 ..]. `Turn`: +1 for the right side, whose
-// vertices turn with cross > 0, -1 for the left one. Slot 0 is free for a sentinel.
+// Drops the corners among c[1 .. count], one per corner row from the top, that cannot be hull
+// vertices of their side, and returns how many are left, now in c[1 ..]. `Turn`: +1 for the
+// right side, whose vertices turn with cross > 0, -1 for the left one.
 //
 // Most corner rows of a compact particle are not hull vertices, and Andrew's monotone chain
 // alone pops them one by one on branches that hardly predict. A corner that does not turn
-// strictly with its two neighbours is not a vertex, so a first branch-free pass drops those;
-// the chain then sees few corners that it still has to pop. Both give the chain's result.
+// strictly with its two neighbours is not a vertex, so this branch-free pass drops those; the
+// chain then sees few corners that it still has to pop, and gives the same result.
 //
 // `Consecutive`: the corner rows are one below the other, so that the turn at a corner is
 // 2 x - (the neighbours' x), without a multiplication.
-template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, std::size_t count)
+template <int Turn, bool Consecutive>
+std::size_t dropStraightCorners(HullCorner* c, std::size_t count)
 {
     if (count <= 2)
         return count;
@@ -121,17 +123,60 @@ template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, st
         previous = corner;
     }
     c[++kept] = c[count];
-    // The sentinel, one pixel outside the first corner in its row: every later corner lies
+    return kept;
+}
+
+// Keeps the right side's hull vertices among its candidates c[1 .. count], the corners coming
+// sorted by row from the top (Andrew's monotone chain), and returns how many there are, now in
+// c[1 ..]. Slot 0 is free for a sentinel.
+std::size_t chainRightSide(HullCorner* c, std::size_t count)
+{
+    if (count <= 2)
+        return count;
+    // The sentinel, one pixel left of the first corner in its row: every later corner lies
     // below that row, so the first corner is never popped and the walk needs no size check.
-    c[0] = {c[1].x - Turn, c[1].y};
+    c[0] = {c[1].x - 1, c[1].y};
     std::size_t top = 2; // c[0 .. top - 1] is the chain so far
-    for (std::size_t k = 2; k <= kept; ++k) {
+    for (std::size_t k = 2; k <= count; ++k) {
         const HullCorner corner = c[k];
-        while (Turn * cross(c[top - 2], c[top - 1], corner) <= 0)
+        while (cross(c[top - 2], c[top - 1], corner) <= 0)
             --top;
         c[top++] = corner;
     }
     return top - 1;
+}
+
+// Appends the left side's hull vertices, up from the bottom, to the right side's h[0 .. n),
+// among the left side's candidates c[1 .. count] (from the top), and returns the hull's vertex
+// count. The same chain as the right side's, walking on around the hull: the right side's last
+// vertex, right of the left side's first on the bottom corner row, serves as the sentinel, and
+// no copy of the left side reversed is needed.
+std::size_t chainLeftSideUp(const HullCorner* c, std::size_t count, HullCorner* h, std::size_t n)
+{
+    h[n++] = c[count];
+    for (std::size_t k = count - 1; k > 0; --k) {
+        const HullCorner corner = c[k];
+        while (cross(h[n - 2], h[n - 1], corner) <= 0)
+            --n;
+        h[n++] = corner;
+    }
+    return n;
+}
+
+// packSmallHullAvx512's contract, in portable code.
+bool packSmallHull(const HullCorner* h, std::size_t n, std::uint32_t* packed)
+{
+    bool fits = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t x = h[k].x - h[0].x;
+        const std::int64_t y = h[k].y - h[0].y;
+        // |x| <= limit as one unsigned comparison.
+        constexpr std::uint64_t limit = smallHullCoordinateLimit;
+        fits &= (std::uint64_t(x) + limit <= 2 * limit) & (std::uint64_t(y) + limit <= 2 * limit);
+        packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
+    }
+    std::fill(packed + n, packed + smallHullCapacity(n), packed[0]);
+    return fits;
 }
 
 // As many corners as the kernels' masks have bits. The pairs are faster than the calipers up to
@@ -140,6 +185,17 @@ template <int Turn, bool Consecutive> std::size_t keepHullSide(HullCorner* c, st
 constexpr std::size_t largestHullOfPairs = smallHullMostCorners;
 
 } // namespace
+
+FeretCalipers::FeretCalipers(FeretSearch search)
+    : m_search(search)
+{
+    // Sized once for the largest hull compared pair by pair, so that no particle checks.
+    const std::size_t capacity = smallHullCapacity(largestPairedHull(search));
+    m_packed.resize(capacity);
+    m_farthestSquared.resize(capacity);
+    m_edgeReach.resize(capacity);
+    m_edgeSquared.resize(capacity);
+}
 
 FeretSearch fastestFeretSearch()
 {
@@ -166,6 +222,16 @@ std::size_t largestPairedHull(FeretSearch search)
     return search == FeretSearch::Calipers ? 0 : largestHullOfPairs;
 }
 
+void HullChains::addEveryRowOfOneRunAvx512(
+    const std::int32_t* runs, std::size_t count, std::int32_t endOffset)
+{
+    const HullSideCounts candidates
+        = oneRunHullSidesAvx512(runs, count, endOffset, m_right, m_left);
+    m_candidatesOnly = true;
+    m_rightCandidates = candidates.right;
+    m_leftCandidates = candidates.left;
+}
+
 FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 {
     if (runs.empty())
@@ -184,19 +250,22 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 
 FeretDiameters FeretCalipers::finishRows(HullChains& chains)
 {
-    chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
-    const std::size_t rows = chains.m_cornerRowCount;
-    const bool consecutive = !chains.m_rowsApart;
-    const std::size_t rightCount = consecutive ? keepHullSide<+1, true>(chains.m_right, rows)
-                                               : keepHullSide<+1, false>(chains.m_right, rows);
-    const std::size_t leftCount = consecutive ? keepHullSide<-1, true>(chains.m_left, rows)
-                                              : keepHullSide<-1, false>(chains.m_left, rows);
+    std::size_t rightCandidates = chains.m_rightCandidates;
+    std::size_t leftCandidates = chains.m_leftCandidates;
+    if (!chains.m_candidatesOnly) {
+        chains.addCornerRow(chains.m_previousY + 1, chains.m_previousLeft, chains.m_previousRight);
+        const std::size_t rows = chains.m_cornerRowCount;
+        const bool consecutive = !chains.m_rowsApart;
+        rightCandidates = consecutive ? dropStraightCorners<+1, true>(chains.m_right, rows)
+                                      : dropStraightCorners<+1, false>(chains.m_right, rows);
+        leftCandidates = consecutive ? dropStraightCorners<-1, true>(chains.m_left, rows)
+                                     : dropStraightCorners<-1, false>(chains.m_left, rows);
+    }
     // Down the right side, then up the left one; the four corners where the sides meet the
     // top and bottom rows are extreme, so every turn of the polygon is a strict left turn.
     HullCorner* const h = chains.m_right + 1; // past the sentinel
-    std::size_t n = rightCount;
-    for (std::size_t k = leftCount; k > 0; --k)
-        h[n++] = chains.m_left[k];
+    const std::size_t n = chainLeftSideUp(
+        chains.m_left, leftCandidates, h, chainRightSide(chains.m_right, rightCandidates));
     h[n] = h[0]; // at least 4 corners (a pixel square), and the first again after them
     FeretDiameters diameters;
     if (comparePairs(h, n, diameters))
@@ -241,29 +310,12 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
 {
     if (n > largestPairedHull(m_search))
         return false;
-    const std::size_t capacity = smallHullCapacity(n);
-    if (m_packed.size() < capacity) {
-        m_packed.resize(capacity);
-        m_farthestSquared.resize(capacity);
-        m_edgeReach.resize(capacity);
-        m_edgeSquared.resize(capacity);
-    }
     // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
-    bool fits = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::int64_t x = h[k].x - h[0].x;
-        const std::int64_t y = h[k].y - h[0].y;
-        // |x| <= limit as one unsigned comparison.
-        constexpr std::uint64_t limit = smallHullCoordinateLimit;
-        fits &= (std::uint64_t(x) + limit <= 2 * limit) & (std::uint64_t(y) + limit <= 2 * limit);
-        m_packed[k] = packSmallHullCorner(std::int32_t(x), std::int32_t(y));
-    }
+    const bool fits = m_search == FeretSearch::Avx512Pairs
+        ? packSmallHullAvx512(h, n, m_packed.data())
+        : packSmallHull(h, n, m_packed.data());
     if (!fits)
         return false;
-    // The kernels read up to the lane group past the last corner.
-    const std::size_t read = (n + smallHullLanes - 1) / smallHullLanes * smallHullLanes + 1;
-    std::fill(
-        m_packed.begin() + std::ptrdiff_t(n), m_packed.begin() + std::ptrdiff_t(read), m_packed[0]);
     const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
         ? smallHullPairsAvx512(
             m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data())

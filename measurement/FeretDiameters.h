@@ -31,6 +31,9 @@ struct HullCorner {
     std::int64_t y = 0;
 };
 
+// The entries past a side's corners that HullChains may overwrite while recording them.
+inline constexpr std::size_t hullChainsSlack = 16;
+
 // The two sides of a particle's convex hull, fed one pixel row at a time from the top.
 // Corner row Y touches pixel rows Y - 1 and Y; per corner row only the outermost corners can
 // be hull vertices: those right of every run make the right side of the hull, those left of
@@ -68,6 +71,14 @@ public:
     // which the stores into the buffers cannot alias.
     template <typename Run> void addRowsOfOneRun(std::span<const Run> runs);
 
+    // The same as addRowsOfOneRun, for every row of the particle, and the corners that cannot
+    // be hull vertices already dropped, in AVX-512 lanes (see OneRunHullSides.h): only where
+    // cpuHasAvx512(), for `count` runs in the records sumOneRunRowsAvx512 reads, one per row,
+    // each row right below the previous one, the particle at most 2^29 pixels wide. Nothing
+    // may be added after.
+    void addEveryRowOfOneRunAvx512(
+        const std::int32_t* runs, std::size_t count, std::int32_t endOffset);
+
 private:
     friend class FeretCalipers;
 
@@ -83,6 +94,11 @@ private:
     HullCorner* m_left; // from slot 1: the leftmost
     std::size_t m_cornerRowCount = 0;
     bool m_rowsApart = false; // whether some corner row is not right below the previous one
+    // Whether m_right[1 .. m_rightCandidates] and m_left[1 .. m_leftCandidates] hold every
+    // corner row's corners that may be hull vertices (addEveryRowOfOneRunAvx512).
+    bool m_candidatesOnly = false;
+    std::size_t m_rightCandidates = 0;
+    std::size_t m_leftCandidates = 0;
     // The previous row: its y, and the x of its first run's start and last run's end.
     std::int64_t m_previousY = 0;
     std::int64_t m_previousLeft = 0;
@@ -139,10 +155,7 @@ std::size_t largestPairedHull(FeretSearch search);
 class FeretCalipers {
 public:
     // `search`: one that cpuRuns.
-    explicit FeretCalipers(FeretSearch search = fastestFeretSearch())
-        : m_search(search)
-    {
-    }
+    explicit FeretCalipers(FeretSearch search = fastestFeretSearch());
 
     // `runs`: the particle's runs, at least one, sorted by inRasterOrder.
     FeretDiameters measure(std::span<const ParticleRun> runs);
@@ -166,7 +179,7 @@ private:
     // first corner again, so that the calipers' edges need no wrap-around.
     std::vector<HullCorner> m_right;
     std::vector<HullCorner> m_left; // room for the left side
-    // comparePairs' packed corners and results, sized for largestPairedHull.
+    // comparePairs' packed corners and results, sized for largestPairedHull from the start.
     std::vector<std::uint32_t> m_packed;
     std::vector<std::int32_t> m_farthestSquared;
     std::vector<std::int32_t> m_edgeReach;
@@ -176,8 +189,9 @@ private:
 inline HullChains FeretCalipers::beginRows(std::size_t rowCount)
 {
     // Every row makes at most two corner rows (its top and, when the next row is not right
-    // below, its bottom), the last row one more; with the sentinel, plain arrays sized once.
-    const std::size_t most = 2 * rowCount + 3;
+    // below, its bottom), the last row one more; with the sentinel, plain arrays sized once,
+    // and room for the lane groups addEveryRowOfOneRunAvx512 stores.
+    const std::size_t most = 2 * rowCount + 3 + hullChainsSlack;
     if (m_left.size() < most) {
         m_right.resize(2 * most + 1);
         m_left.resize(most);

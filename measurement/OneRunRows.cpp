@@ -1,5 +1,7 @@
 #include "measurement/OneRunRows.h"
 
+#include "measurement/RunRecordLanes.h"
+
 #include <limits>
 
 #include <immintrin.h>
@@ -71,14 +73,11 @@ __attribute__((target("avx512f"))) OneRunRowSums sumOneRunRowsAvx512(
     const std::int32_t* runs, std::size_t count, std::int32_t endOffset)
 {
     OneRunRowSums sums;
-    if (count > (std::size_t(1) << 28)) // the gathers' 32-bit word offsets
+    if (count > (std::size_t(1) << 28)) // as the contract says
         return sums;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i end = _mm512_set1_epi32(endOffset);
-    __m512i index = _mm512_mullo_epi32(
-        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-        _mm512_set1_epi32(3));
     __m512i area = zero, vertical = zero, diagonal = zero, antiDiagonal = zero;
     __m512i left = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
     __m512i right = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
@@ -89,13 +88,10 @@ __attribute__((target("avx512f"))) OneRunRowSums sumOneRunRowsAvx512(
         const __mmask16 present = rest >= 16 ? allLanes : __mmask16((1u << rest) - 1);
         // Each lane pairs its run with the one before, the first run of all excepted.
         const __mmask16 pairs = k == 0 ? __mmask16(present & 0xFFFE) : present;
-        const __m512i y = _mm512_mask_i32gather_epi32(zero, present, index, runs, 4);
-        const __m512i start
-            = _mm512_mask_i32gather_epi32(zero, present, _mm512_add_epi32(index, one), runs, 4);
-        const __m512i stop
-            = _mm512_add_epi32(_mm512_mask_i32gather_epi32(zero, present,
-                                   _mm512_add_epi32(index, _mm512_set1_epi32(2)), runs, 4),
-                end);
+        const RunRecordLanes records = loadRunRecordLanes(runs + 3 * k, rest);
+        const __m512i y = records.y;
+        const __m512i start = records.first;
+        const __m512i stop = _mm512_add_epi32(records.last, end);
         // The run before each lane's: the lane below, or the last lane of the group before.
         const __m512i aboveY = _mm512_maskz_alignr_epi32(allLanes, y, previousY, 15);
         const __m512i aboveStart = _mm512_maskz_alignr_epi32(allLanes, start, previousStart, 15);
@@ -114,7 +110,6 @@ __attribute__((target("avx512f"))) OneRunRowSums sumOneRunRowsAvx512(
         previousY = y;
         previousStart = start;
         previousEnd = stop;
-        index = _mm512_add_epi32(index, _mm512_set1_epi32(48));
     }
     sums.left = reduceLanes(left, MinLanes());
     sums.right = reduceLanes(right, MaxLanes());

@@ -10,7 +10,7 @@ namespace qel {
 // Why: for those particles, most of them, the scalar row pass is a few loops over the runs
 // (the box, the check that the rows follow each other, the Crofton counts between each run
 // and the next) whose overlaps are chains of min, max and conditional moves: about 30
-// instructions a run. In lanes the runs are gathered from their 12-byte records and all of it
+// instructions a run. In lanes the runs are loaded from their 12-byte records and all of it
 // is one loop of a few vector instructions per 16 runs.
 
 // The sums of the runs `runs[0 .. count)`, each a record of three 32-bit words (y, first

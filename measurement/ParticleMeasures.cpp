@@ -13,6 +13,22 @@
 
 namespace qel {
 
+namespace {
+
+// Below about 8 runs the gathers and the lane sums cost more than the scalar loops.
+constexpr std::size_t fewestVectorRuns = 8;
+
+// The runs as the vector kernels read them: records of three 32-bit words, y first, and the
+// end's offset from the record's last word to past the last column.
+template <typename Run> const std::int32_t* runRecords(std::span<const Run> runs)
+{
+    static_assert(sizeof(Run) == 3 * sizeof(std::int32_t) && offsetof(Run, y) == 0);
+    return reinterpret_cast<const std::int32_t*>(runs.data());
+}
+template <typename Run> constexpr std::int32_t pastLast = std::is_same_v<Run, BlobRun> ? 1 : 0;
+
+} // namespace
+
 ScaledParticleMeasures scaledMeasures(const ParticleMeasures& measures, double micrometresPerPixel)
 {
     const double s = micrometresPerPixel;
@@ -34,11 +50,21 @@ ParticleMeasures ParticleMeasurer::measure(
     std::span<const BlobRun> runs, const ParticleMeasureOptions& options)
 {
     // The analyser gives its runs in raster order; only the hole filling needs them copied.
+    const auto inOrder = [](std::span<const BlobRun> rest) {
+        return std::is_sorted(rest.begin(), rest.end(), [](const BlobRun& a, const BlobRun& b) {
+            return columnsInRasterOrder(a, b); // a lambda, which inlines
+        });
+    };
+    if (!options.fillHoles && usesVectorRows(runs.size())) {
+        // The lanes see one run per row down, and so the raster order, as they count: only the
+        // other particles are checked, and the row pass takes the sums as they are.
+        const OneRunRowSums sums
+            = sumOneRunRowsAvx512(runRecords(runs), runs.size(), pastLast<BlobRun>);
+        if (sums.valid || inOrder(runs))
+            return measureRows(runs, &sums);
+    }
     // Most particles are one run per row, which is quicker to see than the order.
-    const bool sorted = oneRunPerRowDown(runs)
-        || std::is_sorted(runs.begin(), runs.end(), [](const BlobRun& a, const BlobRun& b) {
-               return columnsInRasterOrder(a, b); // a lambda, which inlines
-           });
+    const bool sorted = oneRunPerRowDown(runs) || inOrder(runs);
     if (sorted && !options.fillHoles && !runs.empty())
         return measureRows(runs);
     m_sorted.resize(runs.size());
@@ -49,6 +75,11 @@ ParticleMeasures ParticleMeasurer::measure(
     return measureSorted(m_sorted, options);
 }
 
+bool ParticleMeasurer::usesVectorRows(std::size_t runCount) const
+{
+    return m_vectorRows && runCount >= fewestVectorRuns;
+}
+
 ParticleMeasures ParticleMeasurer::measureSorted(
     std::span<const ParticleRun> runs, const ParticleMeasureOptions& options)
 {
@@ -57,7 +88,9 @@ ParticleMeasures ParticleMeasurer::measureSorted(
     return measureRows(options.fillHoles ? m_holeFiller.fill(runs) : runs);
 }
 
-template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span<const Run> runs)
+template <typename Run>
+ParticleMeasures ParticleMeasurer::measureRows(
+    std::span<const Run> runs, const OneRunRowSums* vectorSums)
 {
     CroftonCounter<Run> crofton;
     HullChains hull = m_calipers.beginRows(runs.size());
@@ -67,13 +100,10 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
     // vector lanes); narrow particles with more runs count on bit masks of their rows; the
     // others row by row.
     bool oneRunPerRow = false;
-    // Below about 8 runs the gathers and the lane sums cost more than the scalar loops.
-    constexpr std::size_t fewestVectorRuns = 8;
-    if (m_vectorRows && runs.size() >= fewestVectorRuns) {
-        static_assert(sizeof(Run) == 3 * sizeof(std::int32_t) && offsetof(Run, y) == 0);
-        constexpr std::int32_t pastLast = std::is_same_v<Run, BlobRun> ? 1 : 0;
-        const OneRunRowSums sums = sumOneRunRowsAvx512(
-            reinterpret_cast<const std::int32_t*>(runs.data()), runs.size(), pastLast);
+    if (usesVectorRows(runs.size())) {
+        const OneRunRowSums sums = vectorSums != nullptr
+            ? *vectorSums
+            : sumOneRunRowsAvx512(runRecords(runs), runs.size(), pastLast<Run>);
         left = sums.left;
         right = sums.right;
         oneRunPerRow = sums.valid;
@@ -90,7 +120,7 @@ template <typename Run> ParticleMeasures ParticleMeasurer::measureRows(std::span
             crofton.addRowsOfOneRun(runs);
     }
     if (oneRunPerRow)
-        hull.addRowsOfOneRun(runs);
+        addEveryRowOfOneRun(runs, left, right, hull);
     const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
     std::size_t rowBegin = rowsDone ? runs.size() : 0;
     while (rowBegin < runs.size()) {
@@ -138,8 +168,20 @@ bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t lef
     // Runs are disjoint, so the pairs inside them are their lengths less one each.
     crofton.addPairCounts(counts.area, counts.area - std::int64_t(runs.size()), counts.vertical,
         counts.diagonal, counts.antiDiagonal);
-    hull.addRowsOfOneRun(std::span<const ParticleRun>(m_rowExtents));
+    addEveryRowOfOneRun(std::span<const ParticleRun>(m_rowExtents), left, right, hull);
     return true;
+}
+
+template <typename Run>
+void ParticleMeasurer::addEveryRowOfOneRun(
+    std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const
+{
+    constexpr std::int64_t widestForLanes = std::int64_t(1) << 29;
+    if (m_vectorHullSides && runs.size() >= fewestVectorRuns
+        && std::int64_t(right) - left <= widestForLanes)
+        hull.addEveryRowOfOneRunAvx512(runRecords(runs), runs.size(), pastLast<Run>);
+    else
+        hull.addRowsOfOneRun(runs);
 }
 
 } // namespace qel

@@ -4,6 +4,7 @@
 #include "measurement/CroftonPerimeter.h"
 #include "measurement/FeretDiameters.h"
 #include "measurement/HoleFilling.h"
+#include "measurement/OneRunRows.h"
 #include "measurement/ParticleRun.h"
 #include "measurement/RowMasks.h"
 #include "measurement/SmallHullPairs.h"
@@ -60,6 +61,10 @@ struct MeasurerPaths {
     // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 8 runs; only
     // where cpuHasAvx512().
     bool vectorRows = cpuHasAvx512();
+    // The hull's candidate corners of rows of one run each (those particles, and the rows the
+    // bit masks counted) found in AVX-512 lanes (see OneRunHullSides.h), from 8 rows; only where
+    // cpuHasAvx512().
+    bool vectorHullSides = cpuHasAvx512();
 };
 
 // Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
@@ -70,6 +75,7 @@ public:
     explicit ParticleMeasurer(const MeasurerPaths& paths = {})
         : m_rowMasks(paths.rowMasks)
         , m_vectorRows(paths.vectorRows)
+        , m_vectorHullSides(paths.vectorHullSides)
         , m_calipers(paths.feretSearch)
     {
     }
@@ -87,17 +93,28 @@ private:
     ParticleMeasures measureSorted(
         std::span<const ParticleRun> runs, const ParticleMeasureOptions& options);
     // Every measure in one pass over the rows of `runs`, read where they lie: at least one,
-    // sorted by inRasterOrder, holes as the measures should see them.
-    template <typename Run> ParticleMeasures measureRows(std::span<const Run> runs);
+    // sorted by inRasterOrder, holes as the measures should see them. `vectorSums`: null, or
+    // what sumOneRunRowsAvx512 gave for them where usesVectorRows.
+    template <typename Run>
+    ParticleMeasures measureRows(
+        std::span<const Run> runs, const OneRunRowSums* vectorSums = nullptr);
+    // Whether the row pass counts `runCount` runs in vector lanes (sumOneRunRowsAvx512).
+    bool usesVectorRows(std::size_t runCount) const;
     // The row pass on bit masks of the rows of `runs` (sorted, not one run per row), for a
     // particle from `left` to `right` (x1 of its last column); false, with nothing added,
     // where the masks do not fit it or some row between its first and last has no run.
     template <typename Run>
     bool countRowMasks(std::span<const Run> runs, std::int32_t left, std::int32_t right,
         CroftonCounter<Run>& crofton, HullChains& hull);
+    // HullChains::addRowsOfOneRun for every row of a particle, `runs` one per row, each right
+    // below the previous one, in vector lanes where they pay; `left` to `right`: its columns.
+    template <typename Run>
+    void addEveryRowOfOneRun(
+        std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const;
 
     bool m_rowMasks;
     bool m_vectorRows;
+    bool m_vectorHullSides;
     std::vector<std::uint64_t> m_rowMaskWords; // one per row
     std::vector<ParticleRun> m_rowExtents; // one per row: its first pixel to past its last
     std::vector<ParticleRun> m_sorted;

@@ -1,5 +1,8 @@
 #include "measurement/SmallHullPairs.h"
 
+#include "measurement/FeretDiameters.h"
+
+#include <cstddef>
 #include <limits>
 
 #include <immintrin.h>
@@ -141,6 +144,35 @@ __attribute__((target("avx2"))) LongestPairs smallHullPairsAvx2(const std::uint3
     }
     pairs.narrowEdges = narrowEdgesAvx2(edgeReach, edgeSquared, count);
     return pairs;
+}
+
+// Four corners at a time: their 64-bit words less the first corner's, the range checked on
+// every word, and vpmovqw packs the low 16 bits of each, x then y, which is the packed layout.
+__attribute__((target("avx512f,avx512bw"))) bool packSmallHullAvx512(
+    const HullCorner* corners, std::size_t count, std::uint32_t* packed)
+{
+    static_assert(sizeof(HullCorner) == 2 * sizeof(std::int64_t) && offsetof(HullCorner, y) == 8);
+    const std::int64_t* const words = &corners[0].x;
+    const __m512i origin = _mm512_set4_epi64(words[1], words[0], words[1], words[0]);
+    const __m512i limit = _mm512_set1_epi64(smallHullCoordinateLimit);
+    const __m512i span = _mm512_set1_epi64(2 * smallHullCoordinateLimit);
+    __mmask8 outside = 0;
+    for (std::size_t k = 0; k < count; k += 4) {
+        const std::size_t rest = count - k;
+        const __mmask8 present = rest >= 4 ? 0xFF : __mmask8((1u << (2 * rest)) - 1);
+        const __m512i offset
+            = _mm512_sub_epi64(_mm512_maskz_loadu_epi64(present, words + 2 * k), origin);
+        // |offset| <= limit as one unsigned comparison.
+        outside |= _mm512_mask_cmpgt_epu64_mask(present, _mm512_add_epi64(offset, limit), span);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(packed + k), _mm512_maskz_cvtepi64_epi16(0xFF, offset));
+    }
+    // The first corner packs to 0. Two lane groups of copies reach smallHullCapacity(count)
+    // and overwrite what the last group stored past count.
+    static_assert(smallHullCapacity(smallHullMostCorners) >= smallHullMostCorners + 32);
+    _mm512_storeu_si512(packed + count, _mm512_setzero_si512());
+    _mm512_storeu_si512(packed + count + 16, _mm512_setzero_si512());
+    return outside == 0;
 }
 
 bool cpuHasAvx512()

@@ -34,6 +34,16 @@ inline std::uint32_t packSmallHullCorner(std::int32_t x, std::int32_t y)
     return std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16);
 }
 
+struct HullCorner;
+
+// Packs the `count` (1 .. smallHullMostCorners) `corners` relative to the first into
+// packed[0 .. count) and fills packed up to smallHullCapacity(count) with copies of the
+// first, as the kernels read them; false when some corner lies further than
+// smallHullCoordinateLimit from the first in x or y (packed then holds no valid hull). 8 bytes
+// of each of the 4 corners of a lane group are read at once, none past the last corner. Only
+// where cpuHasAvx512().
+bool packSmallHullAvx512(const HullCorner* corners, std::size_t count, std::uint32_t* packed);
+
 // The most corners a kernel takes: one bit per corner in LongestPairs::ends.
 inline constexpr std::size_t smallHullMostCorners = 64;
 

@@ -188,6 +188,11 @@ const std::vector<RunsCase>& runsCases()
         {"DiagonalAtTheCoordinateLimit", {{0, 16382, 16383}, {16382, 0, 1}}},
         {"DiagonalAboveTheCoordinateLimit", {{0, 16383, 16384}, {16383, 0, 1}}},
         {"TallAtTheCoordinateLimit", {{0, 0, 1}, {16382, 5, 9}}},
+        // Far enough beyond the limit that a 16-bit difference would wrap: a range check that
+        // let such a corner through gives wrong lengths.
+        {"WidthFarAboveTheCoordinateLimit", {{0, 0, 40000}, {1, 0, 40000}}},
+        {"TallFarAboveTheCoordinateLimit", {{0, 0, 1}, {40000, 5, 9}}},
+        {"LeftFarAboveTheCoordinateLimit", {{0, 39000, 40000}, {5, -1000, 40000}}},
         {"SmallFarFromTheOrigin",
             shiftedRuns(runsOfRows({".##.", "####", "###.", ".#.."}), far - 10, -far + 3)},
         {"WideAsTheContractAllows", {{-far / 2, -far / 2, far / 2}, {far / 2 - 1, -far / 2, 0}}},

@@ -1,6 +1,7 @@
 // Every way of the row pass against the first, plain implementation, bit for bit: with the bit
-// masks of the rows and without, with the vector lanes for one run per row and without (the
-// portable row pass is neither). The cases are where the ways differ: several runs in a row
+// masks of the rows and without, with the vector lanes for one run per row and without, with
+// the hull's candidate corners of such rows found in vector lanes and without (the portable
+// row pass is none of them). The cases are where the ways differ: several runs in a row
 // around the masks' width of 64 pixels, rows without runs between rows with runs (which the
 // masks leave to the row pass on runs), one-run particles around the lanes' 16 runs, and
 // coordinates too wide for 32-bit lane sums.
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -31,10 +33,12 @@ struct PathsCase {
 };
 
 const PathsCase pathsCases[] = {
-    {"Portable", {.rowMasks = false, .vectorRows = false}},
-    {"RowMasks", {.rowMasks = true, .vectorRows = false}},
-    {"VectorRows", {.rowMasks = false, .vectorRows = true}},
-    {"Both", {.rowMasks = true, .vectorRows = true}},
+    {"Portable", {.rowMasks = false, .vectorRows = false, .vectorHullSides = false}},
+    {"RowMasks", {.rowMasks = true, .vectorRows = false, .vectorHullSides = false}},
+    {"VectorRows", {.rowMasks = false, .vectorRows = true, .vectorHullSides = false}},
+    {"Both", {.rowMasks = true, .vectorRows = true, .vectorHullSides = false}},
+    {"VectorHullSides", {.rowMasks = false, .vectorRows = false, .vectorHullSides = true}},
+    {"Every", {.rowMasks = true, .vectorRows = true, .vectorHullSides = true}},
 };
 
 void expectSameAsReference(const MeasurerPaths& paths, const std::vector<ParticleRun>& runs)
@@ -48,8 +52,12 @@ void expectSameAsReference(const MeasurerPaths& paths, const std::vector<Particl
     std::int64_t area = 0;
     for (const ParticleRun& run : runs)
         area += run.x1 - run.x0;
+    // The runs out of raster order too (bottom row first), which no row pass may read as they
+    // are, however many runs a row: the measurer sorts them.
+    const std::vector<BlobRun> reversedRuns(blobRuns.rbegin(), blobRuns.rend());
     for (const ParticleMeasures& m : {measurer.measure(std::span<const ParticleRun>(runs), {}),
-             measurer.measure(std::span<const BlobRun>(blobRuns), {})}) {
+             measurer.measure(std::span<const BlobRun>(blobRuns), {}),
+             measurer.measure(std::span<const BlobRun>(reversedRuns), {})}) {
         EXPECT_EQ(m.area, double(area));
         EXPECT_EQ(m.perimeter, perimeter);
         EXPECT_EQ(m.feretMax, feret.maximum);
@@ -97,7 +105,8 @@ protected:
     void SetUp() override
     {
         const MeasurerPaths& paths = GetParam().paths;
-        if ((paths.rowMasks && !cpuHasPopcount()) || (paths.vectorRows && !cpuHasAvx512()))
+        if ((paths.rowMasks && !cpuHasPopcount())
+            || ((paths.vectorRows || paths.vectorHullSides) && !cpuHasAvx512()))
             GTEST_SKIP() << GetParam().name << " does not run on this CPU";
     }
 };
@@ -133,7 +142,7 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheMaskWidth)
 // runs that do not touch.
 TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
 {
-    for (const int rows : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 48, 50}) {
+    for (const int rows : {1, 2, 7, 8, 9, 10, 11, 12, 15, 16, 17, 27, 31, 32, 33, 48, 50}) {
         SCOPED_TRACE(testing::Message() << rows << " rows");
         std::vector<ParticleRun> runs;
         for (int y = 0; y < rows; ++y)
@@ -145,6 +154,39 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
     }
     for (const double radius : {0.5, 3.0, 7.5, 8.2, 16.0, 40.3})
         expectSameAsReference(GetParam().paths, discRuns(0.3, 0.6, radius));
+}
+
+// One run per row whose sides are straight for many rows, vertical, at 45 degrees and steeper
+// or flatter, so that most corner rows are not hull vertices and the few that are lie at the
+// ends of the straight stretches: around the lanes' groups of 16 corner rows, the first and
+// the last, and through the rows the bit masks hand on.
+TEST_P(MeasurerPathsTest, MatchTheReferenceOnStraightSides)
+{
+    for (const int rows : {8, 9, 14, 15, 16, 17, 18, 30, 31, 32, 33, 47, 64}) {
+        for (const int slope : {0, 1, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, slope " << slope);
+            std::vector<ParticleRun> parallelogram, triangle, diamond, kinked;
+            for (int y = 0; y < rows; ++y) {
+                parallelogram.push_back({y + 3, slope * y - 7, slope * y + 4});
+                triangle.push_back({y, -slope * y / 2, slope * y / 2 + 1});
+                const int half = std::min(y, rows - 1 - y) * std::max(slope, 1);
+                diamond.push_back({y - 9, -half, half + 1});
+                // A side that turns once, in the middle of a lane group, and a step at the top.
+                kinked.push_back({y, y < 2 ? 3 : 0, 10 + (y < rows / 2 ? slope * y : 0)});
+            }
+            for (const auto* runs : {&parallelogram, &triangle, &diamond, &kinked})
+                expectSameAsReference(GetParam().paths, *runs);
+            if (HasFailure())
+                return;
+        }
+    }
+    // A ring of 20 rows: several runs in its middle rows, the bit masks' rows of one run each.
+    PixelMask ring;
+    for (int y = -10; y < 10; ++y)
+        for (int x = -10; x < 10; ++x)
+            if (const int r2 = x * x + y * y; r2 >= 20 && r2 <= 90)
+                ring.add(x, y);
+    expectSameAsReference(GetParam().paths, test::runsOf(ring));
 }
 
 // Coordinates near the +-2^30 contract: the lane sums of a particle this wide could overflow

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "measurement/FeretDiameters.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qel {
+
+// The hull's candidate vertices of a particle of one run per row in AVX-512 lanes, 16 corner
+// rows at a time.
+//
+// Why: for those particles, most of them, recording each corner row's outer corners and then
+// dropping, in a second pass, those that do not turn strictly with their neighbours were two
+// scalar loops of 16-byte stores and loads per corner row and side. In lanes the runs' ends
+// are loaded once, each corner row's corner and its turn are a few vector instructions, and
+// the survivors are compressed into place: what HullChains::addRowsOfOneRun followed by
+// FeretCalipers' filter leaves, corner for corner.
+
+// The extra entries, past the candidates, that oneRunHullSidesAvx512 may overwrite: whole
+// lane groups of corners are stored.
+inline constexpr std::size_t oneRunHullSlack = hullChainsSlack;
+
+struct HullSideCounts {
+    std::size_t right = 0; // candidates written to right[1 ..]
+    std::size_t left = 0; // to left[1 ..]
+};
+
+// `runs`: `count` (>= 1) records of three 32-bit words, as for sumOneRunRowsAvx512: y, the
+// first column, and the last column plus `endOffset` is past the last; one run per row, each
+// row right below the previous one, the particle at most 2^29 pixels wide. Writes the right
+// side's candidates to right[1 ..] and the left side's to left[1 ..], from the top corner row
+// to the bottom one (below the last run), each the outer corner of its corner row, those that
+// do not turn strictly with the corner rows above and below dropped (the first and the last
+// kept). `right` and `left` need count + 2 + oneRunHullSlack entries. May only run where
+// cpuHasAvx512() (SmallHullPairs.h).
+HullSideCounts oneRunHullSidesAvx512(const std::int32_t* runs, std::size_t count,
+    std::int32_t endOffset, HullCorner* right, HullCorner* left);
+
+} // namespace qel
