@@ -2,6 +2,7 @@
 
 #include "imaging/core/detection/BinarizeRow.h"
 #include "measurement/OneRunHullSides.h"
+#include "measurement/RunColumns.h"
 #include "measurement/SmallHullPairs.h"
 
 #include <algorithm>
@@ -236,7 +237,7 @@ FeretDiameters FeretCalipers::measure(std::span<const ParticleRun> runs)
 {
     if (runs.empty())
         return {};
-    HullChains chains = beginRows(runs.size());
+    HullChains chains = beginRows(rowsWithRunsAtMost(runs));
     std::size_t i = 0;
     while (i < runs.size()) {
         const std::int64_t left = runs[i].x0;

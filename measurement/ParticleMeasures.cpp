@@ -93,7 +93,7 @@ ParticleMeasures ParticleMeasurer::measureRows(
     std::span<const Run> runs, const OneRunRowSums* vectorSums)
 {
     CroftonCounter<Run> crofton;
-    HullChains hull = m_calipers.beginRows(runs.size());
+    HullChains hull = m_calipers.beginRows(rowsWithRunsAtMost(runs));
     std::int32_t left = std::numeric_limits<std::int32_t>::max();
     std::int32_t right = std::numeric_limits<std::int32_t>::min();
     // Rows of one run each need no grouping, and the counts then run in a tight loop (or in

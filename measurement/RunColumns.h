@@ -3,6 +3,7 @@
 #include "imaging/core/QelBlobResults.h"
 #include "measurement/ParticleRun.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,16 @@ inline std::int32_t runStart(const BlobRun& run)
 inline std::int32_t runEnd(const BlobRun& run)
 {
     return run.last + 1;
+}
+
+// A bound on the number of rows that have runs, for runs sorted in raster order (at least
+// one): the rows from the first run's to the last's, or the runs themselves when there are
+// fewer. For a particle with many runs per row (a cluster grown through noise) the rows are far
+// fewer than the runs; for a few pixels far apart, the runs are.
+template <typename Run> std::size_t rowsWithRunsAtMost(std::span<const Run> runs)
+{
+    const auto rowsSpanned = std::uint64_t(std::int64_t(runs.back().y) - runs.front().y + 1);
+    return std::size_t(std::min<std::uint64_t>(rowsSpanned, runs.size()));
 }
 
 // inRasterOrder for either kind of run.
