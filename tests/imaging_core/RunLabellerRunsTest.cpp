@@ -63,6 +63,19 @@ ImageData longRuns()
     return image;
 }
 
+// Runs that start on a word's first bit and fill the word where the window ends: their end is
+// the window's, and nothing past the row may be read to find it (the next row begins with
+// object pixels, and the last row's next word lies past the image).
+ImageData runsFillingTheLastWord()
+{
+    ImageData image(128, 3, 1);
+    const PixelRun white[] = {{0, 64, 127}, {1, 0, 3}, {1, 70, 127}, {2, 0, 0}, {2, 64, 127}};
+    for (const PixelRun& run : white)
+        for (int x = run.first; x <= run.last; ++x)
+            image.setBit(x, run.y, true);
+    return image;
+}
+
 // The widest image there can be: its columns use all 15 bits below the 16 that keep them.
 ImageData widestRows()
 {
@@ -130,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunLabellerRuns,
         ::testing::Values(RunsCase {"LongRunsWholeImage", longRuns, {0, 0, 299, 5}},
             RunsCase {"LongRunsClosedByTheWindow", longRuns, {3, 1, 191, 5}},
             RunsCase {"LongRunsWindowEndingAtAWordsLastBit", longRuns, {0, 0, 255, 5}},
+            RunsCase {"RunsFillingTheLastWord", runsFillingTheLastWord, {0, 0, 127, 2}},
             RunsCase {"WidestRows", widestRows, {0, 0, ImageData::maxSide - 1, 4}},
             RunsCase {
                 "WidestRowsWindowFromColumnOne", widestRows, {1, 0, ImageData::maxSide - 1, 4}},

@@ -62,8 +62,12 @@ public:
         const std::uint64_t object = (word(row, k) >> shift) | ((next << 1) << (63 - shift));
         if (~object != 0)
             return first + std::countr_zero(~object) - 1;
-        // Longer runs: on from the 64th pixel (in word k + 1, which is inside the window, else
-        // `next` would have ended the run), a word at a time.
+        // A run that starts on the last word's first bit and fills it ends with the window:
+        // there is no word k + 1 to read.
+        if (k == lastWord)
+            return right;
+        // Longer runs: on from the 64th pixel (in word k + 1, inside the window), a word at a
+        // time.
         std::int32_t j = k + 1;
         std::int32_t at = first + 64;
         std::uint64_t clear = ~word(row, j) >> shift;
