@@ -3,6 +3,7 @@
 // here from fixed seeds. Ends with one ratio line per image.
 
 #include "BenchImages.h"
+#include "RecordingReporter.h"
 
 #include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
@@ -151,32 +152,6 @@ struct Algorithm {
 constexpr Algorithm algorithms[]
     = {{"SAUF", cv::CCL_SAUF}, {"BBDT", cv::CCL_BBDT}, {"Spaghetti", cv::CCL_SPAGHETTI}};
 #endif
-
-// Keeps every run's time (in milliseconds) by name, for the ratio lines.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter()
-        : ConsoleReporter(OO_Tabular) // plain text: the output goes into logs and the README
-    {
-    }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // NaN when the benchmark did not run.
-    double milliseconds(const std::string& name) const
-    {
-        const auto found = m_milliseconds.find(name);
-        return found == m_milliseconds.end() ? std::numeric_limits<double>::quiet_NaN()
-                                             : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_milliseconds;
-};
 
 void registerAll(const std::vector<std::unique_ptr<BenchImage>>& images)
 {

@@ -4,6 +4,7 @@
 // distribution alone. Ends with one ratio line per image.
 
 #include "BenchImages.h"
+#include "RecordingReporter.h"
 
 #include "imaging/core/detection/BlobAnalyser.h"
 #include "imaging/core/detection/ThresholdBinarizer.h"
@@ -104,30 +105,6 @@ void distributionOnly(benchmark::State& state, BenchImage* image)
     }
     state.counters["particles"] = count;
 }
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter()
-        : ConsoleReporter(OO_Tabular)
-    {
-    }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double milliseconds(const std::string& name) const
-    {
-        const auto found = m_milliseconds.find(name);
-        return found == m_milliseconds.end() ? std::numeric_limits<double>::quiet_NaN()
-                                             : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_milliseconds;
-};
 
 } // namespace
 } // namespace qel::bench
