@@ -5,6 +5,8 @@
 // runs closed by the window or by the row's last bit, pixels just outside the window.
 #include "BlobTestImages.h"
 
+#include "PixelRuns.h"
+
 #include "imaging/core/detection/RunCensus.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +19,7 @@
 namespace qel {
 namespace {
 
-struct PixelRun {
-    int y;
-    int first;
-    int last;
-};
-
-std::vector<PixelRun> runsOfRow(
-    const ImageData& image, const PixelWindow& window, bool objectIsWhite, int y)
-{
-    std::vector<PixelRun> runs;
-    for (int x = window.left; x <= window.right; ++x) {
-        if (image.bit(x, y) != objectIsWhite)
-            continue;
-        if (!runs.empty() && runs.back().last == x - 1)
-            runs.back().last = x;
-        else
-            runs.push_back({y, x, x});
-    }
-    return runs;
-}
+using test::PixelRun;
 
 RunCensus countedPixelByPixel(
     const ImageData& image, const PixelWindow& window, bool objectIsWhite, int top, int rows)
@@ -44,7 +27,8 @@ RunCensus countedPixelByPixel(
     RunCensus census;
     std::vector<PixelRun> above;
     for (int y = top; y < top + rows; ++y) {
-        const std::vector<PixelRun> runs = runsOfRow(image, window, objectIsWhite, y);
+        const std::vector<PixelRun> runs
+            = test::runsOfRowPixelByPixel(image, window, objectIsWhite, y);
         for (const PixelRun& run : runs) {
             const bool touches = std::any_of(above.begin(), above.end(), [&](const PixelRun& a) {
                 return a.first <= run.last + 1 && run.first <= a.last + 1;
@@ -85,9 +69,7 @@ TEST_P(RunCensusCase, CountsAsPixelByPixel)
 {
     const CensusCase& c = GetParam();
     ImageData image(c.width, 2, 1);
-    for (const PixelRun& run : c.white)
-        for (int x = run.first; x <= run.last; ++x)
-            image.setBit(x, run.y, true);
+    test::paintRuns(image, c.white);
     expectCensusAsCounted(image, c.window, true, c.window.top, 2);
     const RunCensus got = runCensusOf(image, c.window.top, 2, WindowRowWords(c.window, 0));
     EXPECT_EQ(got.newLabels, c.newLabels);

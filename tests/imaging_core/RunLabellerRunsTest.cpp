@@ -5,6 +5,7 @@
 // both ways and the ends that are easy to get wrong: runs longer than one or two words, runs
 // closed by the window or by a word's last bit, the widest image.
 #include "BlobTestImages.h"
+#include "PixelRuns.h"
 
 #include "imaging/core/detection/RunLabeller.h"
 
@@ -18,29 +19,14 @@
 namespace qel {
 namespace {
 
-struct PixelRun {
-    int y;
-    int first;
-    int last;
-    bool operator==(const PixelRun&) const = default;
-    friend void PrintTo(const PixelRun& r, std::ostream* os)
-    {
-        *os << "y " << r.y << " [" << r.first << ", " << r.last << "]";
-    }
-};
+using test::PixelRun;
 
 std::vector<PixelRun> runsPixelByPixel(const ImageData& image, const PixelWindow& window)
 {
     std::vector<PixelRun> runs;
     for (int y = window.top; y <= window.bottom; ++y)
-        for (int x = window.left; x <= window.right; ++x) {
-            if (!image.bit(x, y))
-                continue;
-            if (!runs.empty() && runs.back().y == y && runs.back().last == x - 1)
-                runs.back().last = x;
-            else
-                runs.push_back({y, x, x});
-        }
+        for (const PixelRun& run : test::runsOfRowPixelByPixel(image, window, true, y))
+            runs.push_back(run);
     return runs;
 }
 
@@ -57,9 +43,7 @@ ImageData longRuns()
     ImageData image(300, 6, 1);
     const PixelRun white[] = {{0, 0, 299}, {1, 10, 73}, {1, 75, 139}, {2, 63, 63}, {2, 64, 191},
         {3, 1, 64}, {3, 130, 255}, {4, 200, 299}, {5, 5, 5}, {5, 128, 128}};
-    for (const PixelRun& run : white)
-        for (int x = run.first; x <= run.last; ++x)
-            image.setBit(x, run.y, true);
+    test::paintRuns(image, white);
     return image;
 }
 
@@ -70,9 +54,7 @@ ImageData runsFillingTheLastWord()
 {
     ImageData image(128, 3, 1);
     const PixelRun white[] = {{0, 64, 127}, {1, 0, 3}, {1, 70, 127}, {2, 0, 0}, {2, 64, 127}};
-    for (const PixelRun& run : white)
-        for (int x = run.first; x <= run.last; ++x)
-            image.setBit(x, run.y, true);
+    test::paintRuns(image, white);
     return image;
 }
 
@@ -82,9 +64,7 @@ ImageData widestRows()
     ImageData image(ImageData::maxSide, 5, 1);
     const PixelRun white[] = {{0, 0, 3}, {0, 32700, 32767}, {1, 16383, 32767}, {2, 32767, 32767},
         {3, 1000, 32000}, {4, 32704, 32766}};
-    for (const PixelRun& run : white)
-        for (int x = run.first; x <= run.last; ++x)
-            image.setBit(x, run.y, true);
+    test::paintRuns(image, white);
     return image;
 }
 
