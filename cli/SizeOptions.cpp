@@ -1,11 +1,10 @@
 #include "cli/SizeOptions.h"
 
+#include "measurement/NumberText.h"
 #include "support/IniFile.h"
 #include "support/VisibleText.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,17 +21,6 @@ std::optional<std::string> fileName(
         return option + ": a file name is needed";
     target = value;
     return std::nullopt;
-}
-
-// A finite number above 0 with a point, as the calibration file writes it.
-std::optional<double> positiveNumber(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()
-        || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
 }
 
 struct FileText {
@@ -95,7 +83,7 @@ std::map<std::string, OptionSetter> sizeValueOptions(SizeOptions& options)
         {"--scale",
             [&options](
                 const std::string& option, const std::string& value) -> std::optional<std::string> {
-                options.scale = positiveNumber(value);
+                options.scale = positiveNumberOfText(value);
                 if (!options.scale)
                     return option + ": micrometres per pixel, a number above 0 with a point, not '"
                         + value + "'";

@@ -187,16 +187,6 @@ bool isCalendarDate(std::string_view date)
     return day <= inMonth;
 }
 
-std::optional<double> positiveNumber(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()
-        || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
-}
-
 std::string_view lineEndOf(std::string_view text)
 {
     const std::size_t newline = text.find('\n');
@@ -258,7 +248,7 @@ CalibrationReading readCalibration(std::string_view text)
         if (!layout.error)
             missingScale = CalibrationError {
                 layout.headerLine, "[Calibration] has no MicrometresPerPixel setting"};
-    } else if (const auto scale = positiveNumber(value(Scale))) {
+    } else if (const auto scale = positiveNumberOfText(value(Scale))) {
         calibration.micrometresPerPixel = *scale;
     } else {
         mistakes.push_back({layout.settings[Scale]->line,

@@ -29,4 +29,14 @@ std::string numberText(std::int64_t value)
     return toChars(value);
 }
 
+std::optional<double> positiveNumberOfText(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()
+        || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace qel

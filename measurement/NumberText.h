@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace qel {
 
@@ -11,5 +13,10 @@ namespace qel {
 // that is not finite (NaN, infinity) has no text: the result is empty.
 std::string numberText(double value);
 std::string numberText(std::int64_t value);
+
+// The number that the whole of `text` writes, as the measurement's files and options write a
+// scale: a finite decimal above 0 with a point whatever the locale (std::from_chars), no blanks
+// around it. Nothing for any other text.
+std::optional<double> positiveNumberOfText(std::string_view text);
 
 } // namespace qel

@@ -1,5 +1,6 @@
 #include "sizewindow/CalibrationDialog.h"
 
+#include "measurement/NumberText.h"
 #include "sizewindow/CalibrationLineView.h"
 #include "sizewindow/CalibrationWriting.h"
 #include "sizewindow/SizeChart.h"
@@ -15,9 +16,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <charconv>
-#include <cmath>
-
 namespace qel {
 
 namespace {
@@ -27,13 +25,7 @@ using namespace Qt::StringLiterals;
 // A positive finite number written with a point, or nothing.
 std::optional<double> positiveNumberOf(const QString& text)
 {
-    const std::string bytes = text.trimmed().toStdString();
-    double value = 0;
-    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (bytes.empty() || error != std::errc() || end != bytes.data() + bytes.size()
-        || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
+    return positiveNumberOfText(text.trimmed().toStdString());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -32,6 +33,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberTextTest,
         NumberCase {"NegativeZero", -0.0, "0"},
         NumberCase {"NotANumber", std::numeric_limits<double>::quiet_NaN(), ""},
         NumberCase {"Infinity", std::numeric_limits<double>::infinity(), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ScaleTextCase {
+    const char* name;
+    const char* text;
+    std::optional<double> value;
+    friend void PrintTo(const ScaleTextCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class PositiveNumberOfTextTest : public ::testing::TestWithParam<ScaleTextCase> { };
+
+TEST_P(PositiveNumberOfTextTest, ReadsOnlyAFinitePositiveNumberWrittenWhole)
+{
+    EXPECT_EQ(positiveNumberOfText(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PositiveNumberOfTextTest,
+    ::testing::Values(ScaleTextCase {"Point", "0.65", 0.65},
+        ScaleTextCase {"Exponent", "2.5e-3", 2.5e-3}, ScaleTextCase {"Whole", "3", 3.0},
+        ScaleTextCase {"Empty", "", std::nullopt}, ScaleTextCase {"Zero", "0", std::nullopt},
+        ScaleTextCase {"Negative", "-0.5", std::nullopt},
+        ScaleTextCase {"Comma", "0,65", std::nullopt},
+        ScaleTextCase {"Blank", " 0.65", std::nullopt},
+        ScaleTextCase {"TrailingText", "0.65um", std::nullopt},
+        ScaleTextCase {"TooLarge", "1e400", std::nullopt},
+        ScaleTextCase {"Infinity", "inf", std::nullopt},
+        ScaleTextCase {"NotANumber", "nan", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberTextRoundTripTest, ReadsBackToTheSameDouble)
