@@ -275,8 +275,7 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
         = m_keptRuns >= fewestRunsForThreads ? m_labeller.threadCountInUse() : 1;
     // Resolved once per label, so that each run costs one look-up; the particles' indices are
     // not needed any more.
-    m_labeller.renumberLabels(m_numberOf.data());
-    auto numberOfLabel = [this](std::uint32_t label) { return m_labeller.particleOfLabel(label); };
+    const std::uint32_t* numberOfLabel = m_labeller.renumberLabels(m_numberOf.data());
 
     // Row b of the cursors: where band b puts its next run of each kept particle.
     m_cursor.resizeForOverwrite(bands * kept);
@@ -293,7 +292,7 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
             // The count needs only each run's label, not its columns from the image.
             forEachStripeOfBand(b, [&](std::size_t s) {
                 m_labeller.forEachRunLabelOfStripe(s, [&](std::uint32_t label) {
-                    const std::uint32_t number = numberOfLabel(label);
+                    const std::uint32_t number = numberOfLabel[label];
                     if (number != notKept)
                         ++counts[number];
                 });
@@ -307,7 +306,7 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
     auto scatter = [&](std::uint32_t* cursor) {
         return [out, cursor, numberOfLabel](
                    std::int32_t y, const LabelledRun& run, std::uint32_t label) {
-            const std::uint32_t number = numberOfLabel(label);
+            const std::uint32_t number = numberOfLabel[label];
             if (number != notKept)
                 out[cursor[number]++] = BlobRun {y, run.first, run.last};
         };

@@ -482,7 +482,7 @@ void RunLabeller::numberParticles()
     m_statistics.setSize(firstIndex[pieces]);
 }
 
-void RunLabeller::renumberLabels(const std::uint32_t* numberOf)
+const std::uint32_t* RunLabeller::renumberLabels(const std::uint32_t* numberOf)
 {
     const std::size_t labels = m_parent.size();
     const std::size_t pieces = labelPiecesOf(labels);
@@ -495,6 +495,7 @@ void RunLabeller::renumberLabels(const std::uint32_t* numberOf)
         renumber(0);
     else
         m_workers.run(pieces, renumber, m_threadsInUse);
+    return particleOf;
 }
 
 // On one thread the steps above fold into one ascending pass: a root gets the next index, any

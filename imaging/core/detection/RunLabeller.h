@@ -104,8 +104,9 @@ public:
     std::uint32_t particleOfLabel(std::uint32_t label) const { return m_parent[label]; }
     // For a caller that numbers the particles its own way: replaces each label's particle index
     // i by numberOf[i] (in pieces on the threads), which particleOfLabel gives from then on
-    // (no longer an index into particles()). Saves a table of one number per label.
-    void renumberLabels(const std::uint32_t* numberOf);
+    // (no longer an index into particles()); returns that table of numbers per label. Saves a
+    // table of one number per label.
+    const std::uint32_t* renumberLabels(const std::uint32_t* numberOf);
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label
     // (run.label is the same), reading the image of the last label() again for the runs' ends.
