@@ -129,7 +129,6 @@ void RunLabeller::releaseMemory()
     m_parent.release();
     m_statistics.release();
     m_rowPairs.clear();
-    m_freeRowPairs.clear();
     m_stripesInUse = 0;
 }
 
@@ -237,25 +236,20 @@ void RunLabeller::reserveTables()
         widestRow = std::max(widestRow, m_stripes[s]->census.widestRow);
     while (m_rowPairs.size() < m_threadsInUse)
         m_rowPairs.push_back(std::make_unique<RowPair>(m_budget));
-    m_freeRowPairs.clear();
     for (std::size_t t = 0; t < m_threadsInUse; ++t) {
         RowPair& pair = *m_rowPairs[t];
         pair.rows[0].resizeForOverwrite(widestRow + 1); // and the end mark
         pair.rows[1].resizeForOverwrite(widestRow + 1);
-        m_freeRowPairs.push_back(&pair);
     }
 }
 
 RunLabeller::RowPair& RunLabeller::takeRowPair()
 {
     for (;;) {
-        {
-            const std::lock_guard lock(m_freeRowPairsMutex);
-            if (!m_freeRowPairs.empty()) {
-                RowPair* rows = m_freeRowPairs.back();
-                m_freeRowPairs.pop_back();
-                return *rows;
-            }
+        for (std::size_t t = 0; t < m_threadsInUse; ++t) {
+            RowPair& pair = *m_rowPairs[t];
+            if (!pair.taken.exchange(true, std::memory_order_acquire))
+                return pair;
         }
         std::this_thread::yield();
     }
@@ -263,8 +257,7 @@ RunLabeller::RowPair& RunLabeller::takeRowPair()
 
 void RunLabeller::giveBack(RowPair& rows)
 {
-    const std::lock_guard lock(m_freeRowPairsMutex);
-    m_freeRowPairs.push_back(&rows); // within the capacity of the pairs it was taken from
+    rows.taken.store(false, std::memory_order_release);
 }
 
 void RunLabeller::cutLabelledRow(std::int32_t y, RunLabellerBuffer<LabelledRun>& into) const

@@ -8,11 +8,11 @@
 #include "imaging/core/detection/WorkerPool.h"
 #include "imaging/core/image/ImageData.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace qel {
@@ -182,8 +182,6 @@ private:
     RunLabellerBuffer<ParticleStatistics> m_statistics {m_budget};
     std::vector<std::unique_ptr<Stripe>> m_stripes;
     std::vector<std::unique_ptr<RowPair>> m_rowPairs; // one per thread in use at the most
-    std::vector<RowPair*> m_freeRowPairs;
-    std::mutex m_freeRowPairsMutex;
     std::vector<std::size_t> m_rootsOfPiece; // for numberParticles, kept for the next call
     WorkerPool m_workers; // last: its threads stop before the tables go
 };
@@ -212,6 +210,7 @@ struct RunLabeller::RowPair {
     {
     }
     RunLabellerBuffer<LabelledRun> rows[2];
+    std::atomic<bool> taken {false};
 };
 
 template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const
