@@ -335,6 +335,24 @@ TEST(BlobAnalyserRandom, MatchesReferenceWhenTheRunsAreGatheredOnThreads)
     }
 }
 
+// Wide noise: enough runs on the stripes' borders (about 1,000 a row) for the borders to be
+// joined in rounds on the threads, and enough labels for them to be numbered in pieces there;
+// each round's joins and each piece's roots must join up as on one thread.
+TEST(BlobAnalyserRandom, MatchesReferenceWhenTheStripesAreJoinedAndNumberedOnThreads)
+{
+    MemoryImage image(testimages::randomNoise(4096, 160, 0.5, 79));
+    Analysers analysers;
+    for (int colour : {0, 1}) {
+        SCOPED_TRACE("colour " + std::to_string(colour));
+        reference::Settings s;
+        s.objectColor = colour;
+        s.window = rectOf(-1, -1, -1, -1);
+        expectBothMatchReference(analysers, image, s, "whole");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // Enough particles (tens of thousands of small black ones) for the threads to select, number
 // and fill them in pieces: each piece's rejections, numbers and runs must join up as on one
 // thread, for the raster scan and for orders that are sorted after the selection.

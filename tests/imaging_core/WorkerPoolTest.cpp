@@ -96,6 +96,35 @@ TEST(WorkerPoolThreads, AreKeptFromOneRunToTheNext)
     EXPECT_LE(threads.size(), count);
 }
 
+// A run limited to fewer threads than tasks runs every task once, on no more threads than
+// allowed, also after runs that used more of the pool's threads.
+TEST(WorkerPoolThreads, StayWithinTheRunsLimit)
+{
+    constexpr std::size_t count = 12;
+    constexpr std::size_t limit = 3;
+    WorkerPool pool;
+    pool.run(8, [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    for (int r = 0; r < 20; ++r) {
+        // After the threads of the last run have stopped watching for the next one.
+        std::this_thread::sleep_for(longerThanSpinning);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        std::vector<int> runsOfTask(count, 0);
+        pool.run(
+            count,
+            [&](std::size_t task) {
+                // Long enough for every thread that may take a task to take one.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                const std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+                ++runsOfTask[task];
+            },
+            limit);
+        EXPECT_LE(threads.size(), limit) << "run " << r;
+        EXPECT_EQ(runsOfTask, std::vector<int>(count, 1)) << "run " << r;
+    }
+}
+
 // Tasks that only run in parallel finish: each waits for all the others to have started. Every
 // other run comes after the threads have gone to sleep, so they must be woken for it.
 TEST(WorkerPoolThreads, RunTheTasksAtOnce)

@@ -97,7 +97,6 @@ void BlobAnalyser::releaseMemory()
     m_kept.release();
     m_sortKeys.release();
     m_numberOf.release();
-    m_numberOfLabel.release();
     m_cursor.release();
     m_store.reset(); // a collection that holds it keeps it
 }
@@ -259,9 +258,12 @@ void BlobAnalyser::reserveResults(BlobResultStore& store)
     store.runs.resize(m_keptRuns);
 }
 
-// Runs go to their particle's slice, within a slice in raster order. With stripes, each stripe
-// first counts its runs of each kept particle; the counts of the stripes above give each stripe
-// its own place in every slice, so that the stripes then scatter their runs all at once.
+// Runs go to their particle's slice, within a slice in raster order. On threads, the labeller's
+// stripes are taken in bands of neighbouring stripes, one band per thread: each band first
+// counts its runs of each kept particle; the counts of the bands above give each band its own
+// place in every slice, so that the bands then scatter their runs all at once. (A cursor per
+// stripe would cost 4 bytes per kept particle for each of the stripesPerThread stripes of a
+// thread.)
 void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order)
 {
     const std::size_t kept = m_kept.size();
@@ -269,35 +271,36 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
         return;
     // Two more parallel steps cost more than gathering a few runs on this thread.
     constexpr std::size_t fewestRunsForThreads = std::size_t(1) << 16;
-    const std::size_t stripes = m_keptRuns >= fewestRunsForThreads ? m_labeller.stripeCount() : 1;
-    // Resolved once per label, so that each run costs one look-up.
-    const std::size_t labels = m_labeller.labelCount();
-    m_numberOfLabel.resizeForOverwrite(labels);
-    const std::size_t labelPieces = pieceCountOf(labels);
-    m_labeller.runInParallel(labelPieces, [&](std::size_t p) {
-        for (std::size_t label = labels * p / labelPieces; label < labels * (p + 1) / labelPieces;
-             ++label)
-            m_numberOfLabel[label] = m_numberOf[m_labeller.particleOfLabel(std::uint32_t(label))];
-    });
-    const std::uint32_t* numberOfLabel = m_numberOfLabel.data();
+    const std::size_t bands
+        = m_keptRuns >= fewestRunsForThreads ? m_labeller.threadCountInUse() : 1;
+    // Resolved once per label, so that each run costs one look-up; the particles' indices are
+    // not needed any more.
+    const std::uint32_t* numberOfLabel = m_labeller.renumberLabels(m_numberOf.data());
 
-    // Row s of the cursors: where stripe s puts its next run of each kept particle.
-    m_cursor.resizeForOverwrite(stripes * kept);
+    // Row b of the cursors: where band b puts its next run of each kept particle.
+    m_cursor.resizeForOverwrite(bands * kept);
     std::uint32_t* cursors = m_cursor.data();
-    if (stripes > 1) {
-        m_labeller.runInParallel(stripes, [&](std::size_t s) {
-            std::uint32_t* counts = cursors + s * kept;
+    const std::size_t stripes = m_labeller.stripeCount();
+    auto forEachStripeOfBand = [&](std::size_t b, auto&& visit) {
+        for (std::size_t s = stripes * b / bands; s < stripes * (b + 1) / bands; ++s)
+            visit(s);
+    };
+    if (bands > 1) {
+        m_labeller.runInParallel(bands, [&](std::size_t b) {
+            std::uint32_t* counts = cursors + b * kept;
             std::fill_n(counts, kept, 0u);
             // The count needs only each run's label, not its columns from the image.
-            m_labeller.forEachRunLabelOfStripe(s, [&](std::uint32_t label) {
-                const std::uint32_t number = numberOfLabel[label];
-                if (number != notKept)
-                    ++counts[number];
+            forEachStripeOfBand(b, [&](std::size_t s) {
+                m_labeller.forEachRunLabelOfStripe(s, [&](std::uint32_t label) {
+                    const std::uint32_t number = numberOfLabel[label];
+                    if (number != notKept)
+                        ++counts[number];
+                });
             });
         });
     }
     m_labeller.runInParallel(m_numberPieces.size(),
-        [&](std::size_t p) { fillResults(store, order, m_numberPieces[p], stripes); });
+        [&](std::size_t p) { fillResults(store, order, m_numberPieces[p], bands); });
 
     BlobRun* out = store.runs.data();
     auto scatter = [&](std::uint32_t* cursor) {
@@ -308,12 +311,14 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
                 out[cursor[number]++] = BlobRun {y, run.first, run.last};
         };
     };
-    if (stripes == 1) {
+    if (bands == 1) {
         m_labeller.forEachRun(scatter(cursors));
         return;
     }
-    m_labeller.runInParallel(stripes,
-        [&](std::size_t s) { m_labeller.forEachRunOfStripe(s, scatter(cursors + s * kept)); });
+    m_labeller.runInParallel(bands, [&](std::size_t b) {
+        forEachStripeOfBand(b,
+            [&](std::size_t s) { m_labeller.forEachRunOfStripe(s, scatter(cursors + b * kept)); });
+    });
 }
 
 // The results of one piece of the numbering, and where each stripe's runs of them go: the

@@ -35,8 +35,9 @@ namespace qel {
 // analyser already holds plus what the machine has available, see availableMemoryBytes, asked
 // when an Execute first needs more memory than it holds). It counts the runs of the window first
 // (one read of the image) and every table before it is allocated: the runs take 12 bytes each, a
-// provisional label 52 (at most one per run, twice when the window is labelled in stripes), the
-// numbering up to 20 bytes per particle and 4 per kept particle and stripe, and the results 56
+// provisional label 44 (at most one per run: each run that touches no run above it in its
+// stripe), the numbering up to 16 bytes per particle and 4 per kept particle and thread, and the
+// results 56
 // bytes per kept particle and 12 per kept run. An image that would need more fails with
 // MemoryExhausted before that memory is taken, instead of being stopped by the kernel's
 // out-of-memory killer; the analyser then gives back all its working memory. Below the budget the
@@ -148,9 +149,8 @@ private:
     RunLabellerBuffer<std::uint64_t> m_sortKeys {m_labeller.budget()};
     // Per particle: its number, or notKept.
     RunLabellerBuffer<std::uint32_t> m_numberOf {m_labeller.budget()};
-    // The same per provisional label.
-    RunLabellerBuffer<std::uint32_t> m_numberOfLabel {m_labeller.budget()};
-    // Per stripe and kept particle: where the stripe's next run of the particle goes.
+    // Per band of stripes (one band per thread) and kept particle: where the band's next run of
+    // the particle goes.
     RunLabellerBuffer<std::uint32_t> m_cursor {m_labeller.budget()};
     std::vector<NumberPiece> m_numberPieces; // at most one per stripe
     std::size_t m_keptRuns = 0; // the runs of all kept particles

@@ -1,7 +1,9 @@
 #include "imaging/core/detection/RunLabeller.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -126,17 +128,8 @@ void RunLabeller::releaseMemory()
     m_rowStart.release();
     m_parent.release();
     m_statistics.release();
-    for (const auto& stripe : m_stripes)
-        stripe->release();
+    m_rowPairs.clear();
     m_stripesInUse = 0;
-}
-
-void RunLabeller::Stripe::release()
-{
-    firstRowRuns.release();
-    laterRowRuns[0].release();
-    laterRowRuns[1].release();
-    lastRow = nullptr;
 }
 
 void RunLabeller::setStriping(std::int32_t threadCount, std::size_t minimumStripePixels)
@@ -151,10 +144,13 @@ void RunLabeller::label(const ImageData& image, const PixelWindow& window, bool 
     const std::int32_t rows = window.isEmpty() ? 0 : window.bottom - window.top + 1;
     const std::size_t pixels
         = window.isEmpty() ? 0 : std::size_t(rows) * std::size_t(window.right - window.left + 1);
-    const std::size_t stripeCount = std::max<std::size_t>(1,
+    const std::size_t threads = std::max<std::size_t>(1,
         std::min({pixels / m_minimumStripePixels, std::size_t(m_threadCount), std::size_t(rows)}));
+    const std::size_t stripeCount
+        = threads == 1 ? 1 : std::min(threads * stripesPerThread, std::size_t(rows));
+    m_threadsInUse = threads;
     while (m_stripes.size() < stripeCount)
-        m_stripes.push_back(std::make_unique<Stripe>(m_budget));
+        m_stripes.push_back(std::make_unique<Stripe>());
     m_stripesInUse = stripeCount;
     m_image = &image;
     m_window = window;
@@ -186,7 +182,7 @@ void RunLabeller::labelStripes(
         if (stripeCount == 1)
             work(std::size_t(0));
         else
-            m_workers.run(stripeCount, work);
+            m_workers.run(stripeCount, work, m_threadsInUse);
     };
     inStripes([&](std::size_t s) {
         Stripe& stripe = *m_stripes[s];
@@ -196,9 +192,12 @@ void RunLabeller::labelStripes(
     LabelForest forest(m_parent.data(), m_statistics.data());
     const RunTables tables {m_runLabels.data(), m_keepsFirsts ? m_runFirsts.data() : nullptr,
         m_rowStart.data(), window.left, window.top};
-    inStripes([&](std::size_t s) { m_stripes[s]->label(image, words, order, tables, forest); });
-    for (std::size_t s = 0; s + 1 < m_stripesInUse; ++s)
-        joinStripeBorder(*m_stripes[s], *m_stripes[s + 1]);
+    inStripes([&](std::size_t s) {
+        RowPair& rows = takeRowPair();
+        m_stripes[s]->label(image, words, order, tables, forest, rows);
+        giveBack(rows);
+    });
+    joinStripes();
     numberParticles();
 }
 
@@ -232,25 +231,57 @@ void RunLabeller::reserveTables()
     m_rowStart[rows] = std::uint32_t(runs);
     m_parent.resizeForOverwrite(labels);
     m_statistics.resizeForOverwrite(labels);
-    for (std::size_t s = 0; s < m_stripesInUse; ++s) {
-        Stripe& stripe = *m_stripes[s];
-        const std::size_t rowRuns = stripe.census.widestRow + 1; // and the end mark
-        stripe.firstRowRuns.resizeForOverwrite(rowRuns);
-        stripe.laterRowRuns[0].resizeForOverwrite(rowRuns);
-        stripe.laterRowRuns[1].resizeForOverwrite(rowRuns);
-        stripe.lastRow = noRowAbove;
+    std::size_t widestRow = 0;
+    for (std::size_t s = 0; s < m_stripesInUse; ++s)
+        widestRow = std::max(widestRow, m_stripes[s]->census.widestRow);
+    while (m_rowPairs.size() < m_threadsInUse)
+        m_rowPairs.push_back(std::make_unique<RowPair>(m_budget));
+    for (std::size_t t = 0; t < m_threadsInUse; ++t) {
+        RowPair& pair = *m_rowPairs[t];
+        pair.rows[0].resizeForOverwrite(widestRow + 1); // and the end mark
+        pair.rows[1].resizeForOverwrite(widestRow + 1);
     }
 }
 
-// The last row of the upper stripe and the first row of the lower one, joined like two rows.
+RunLabeller::RowPair& RunLabeller::takeRowPair()
+{
+    for (;;) {
+        for (std::size_t t = 0; t < m_threadsInUse; ++t) {
+            RowPair& pair = *m_rowPairs[t];
+            if (!pair.taken.exchange(true, std::memory_order_acquire))
+                return pair;
+        }
+        std::this_thread::yield();
+    }
+}
+
+void RunLabeller::giveBack(RowPair& rows)
+{
+    rows.taken.store(false, std::memory_order_release);
+}
+
+void RunLabeller::cutLabelledRow(std::int32_t y, RunLabellerBuffer<LabelledRun>& into) const
+{
+    const WindowRowWords words(m_window, m_invert);
+    const std::uint32_t* label = m_runLabels.data() + m_rowStart[std::size_t(y - m_window.top)];
+    LabelledRun* out = into.data();
+    forEachRunOfRow(m_image->row(y), words, [&](std::int32_t first, std::int32_t last) {
+        *out++ = LabelledRun {first, last, *label++};
+    });
+    *out = rowEndMark;
+}
+
+// The last row of the upper stripe and the first row of the lower one, cut again with the labels
+// their runs were given, and joined like two rows.
 // Labels stay smaller than those of any later stripe, so "the smaller label wins" still means
 // "the earlier in raster order wins".
-void RunLabeller::joinStripeBorder(const Stripe& upper, const Stripe& lower)
+void RunLabeller::joinStripeBorder(const Stripe& upper, const Stripe& lower, RowPair& rows)
 {
     LabelForest forest(m_parent.data(), m_statistics.data());
-    const LabelledRun* above = upper.lastRow;
-    for (const LabelledRun* run = lower.firstRowRuns.data(); run->first != rowEndMark.first;
-         ++run) {
+    cutLabelledRow(upper.bottom, rows.rows[0]);
+    cutLabelledRow(lower.top, rows.rows[1]);
+    const LabelledRun* above = rows.rows[0].data();
+    for (const LabelledRun* run = rows.rows[1].data(); run->first != rowEndMark.first; ++run) {
         while (above->last + 1 < run->first)
             ++above;
         if (above->first > run->last + 1)
@@ -267,20 +298,18 @@ void RunLabeller::joinStripeBorder(const Stripe& upper, const Stripe& lower)
     }
 }
 
-// Each row is cut into the row buffer after the one above (the first row into its own, kept for
-// the border), and its runs are joined to the runs above. The runs above are visited once for
+// Each row is cut into the other row of the pair than the one above, and its runs are joined to
+// the runs above. The runs above are visited once for
 // the whole row: those that end left of a run's left diagonal can touch no later run either,
 // and only the last one that touches a run can also touch the next.
 void RunLabeller::Stripe::label(const ImageData& image, const WindowRowWords& words,
-    const BlobScanOrder& order, const RunTables& tables, LabelForest& forest)
+    const BlobScanOrder& order, const RunTables& tables, LabelForest& forest, RowPair& rows)
 {
     std::size_t runIndex = firstRun;
     std::uint32_t nextLabel = firstLabel;
     const LabelledRun* aboveRow = noRowAbove;
     for (std::int32_t y = top; y <= bottom; ++y) {
-        RunLabellerBuffer<LabelledRun>& buffer
-            = y == top ? firstRowRuns : laterRowRuns[std::size_t(y - top) & 1];
-        LabelledRun* const rowRuns = buffer.data();
+        LabelledRun* const rowRuns = rows.rows[std::size_t(y - top) & 1].data();
         LabelledRun* out = rowRuns;
         forEachRunOfRow(image.row(y), words, [&](std::int32_t first, std::int32_t last) {
             *out++ = LabelledRun {first, last, 0};
@@ -314,16 +343,158 @@ void RunLabeller::Stripe::label(const ImageData& image, const WindowRowWords& wo
         }
         aboveRow = rowRuns;
     }
-    lastRow = aboveRow;
     assert(runIndex == firstRun + census.runs);
     assert(nextLabel == firstLabel + census.newLabels);
 }
 
-// Every label's parent is smaller than the label itself, so one ascending pass resolves each
-// label to its particle index: a root gets the next index, any other label the index already
-// given to its parent. The roots' statistics move down into their particle's slot, which never
-// lies above the root's own slot.
+// Stripes are joined in rounds: round r joins, for each pair of neighbouring groups of 2^r
+// stripes already joined inside, the border between them. A join finds and unites roots only
+// among the labels of its two groups, so the joins of one round, on disjoint groups, run at
+// once. The roots, and what they gather, do not depend on the order of the joins: the smaller
+// label always wins, and the statistics are sums, minima and maxima.
+void RunLabeller::joinStripes()
+{
+    const std::size_t stripes = m_stripesInUse;
+    // A join costs about 15 ns per run of its two rows, a round on the threads some 20 us: few
+    // runs on the borders are joined faster on this thread, in one round of all borders.
+    constexpr std::size_t fewestBorderRunsForThreads = 16384;
+    std::size_t borderRuns = 0;
+    const std::uint32_t* rowStart = m_rowStart.data();
+    for (std::size_t s = 0; s + 1 < stripes; ++s) {
+        const std::size_t lastRow = std::size_t(m_stripes[s]->bottom - m_window.top);
+        borderRuns += rowStart[lastRow + 2] - rowStart[lastRow];
+    }
+    if (borderRuns < fewestBorderRunsForThreads) {
+        RowPair& rows = takeRowPair();
+        for (std::size_t s = 0; s + 1 < stripes; ++s)
+            joinStripeBorder(*m_stripes[s], *m_stripes[s + 1], rows);
+        giveBack(rows);
+        return;
+    }
+    for (std::size_t group = 1; group < stripes; group *= 2) {
+        // The borders below stripes 2 * group * j + group - 1.
+        const std::size_t borders = (stripes - group + 2 * group - 1) / (2 * group);
+        auto join = [&](std::size_t j) {
+            const std::size_t upper = 2 * group * j + group - 1;
+            RowPair& rows = takeRowPair();
+            joinStripeBorder(*m_stripes[upper], *m_stripes[upper + 1], rows);
+            giveBack(rows);
+        };
+        if (borders == 1)
+            join(0);
+        else
+            m_workers.run(borders, join, m_threadsInUse);
+    }
+}
+
+std::size_t RunLabeller::labelPiecesOf(std::size_t count) const
+{
+    // A label costs a few nanoseconds in each of numberParticles' steps; below this, three
+    // parallel steps cost more than the one pass on this thread.
+    constexpr std::size_t smallestPiece = 16384;
+    return std::clamp<std::size_t>(count / smallestPiece, 1, m_stripesInUse);
+}
+
+// Every label's parent is smaller than the label itself, and a particle's index is never larger
+// than its root. In pieces of the labels on the threads, in three steps:
+// - each piece, in ascending order, replaces every label's parent by its root, and counts its
+//   roots. A parent inside the piece already holds its root; one in an earlier piece may be
+//   being shortened by another thread at that moment, which only ever replaces a parent by an
+//   ancestor, so whichever value is read, the walk up ends at the same root (hence the relaxed
+//   atomic accesses: no order is needed, only whole values);
+// - each piece gives its roots the next indices after those of the pieces before it, marked
+//   with the top bit (no label has it: a window has fewer than 2^31 runs), and moves their
+//   statistics to the front of its own range of the table;
+// - each piece resolves its labels: a marked one is a root and keeps its index, any other holds
+//   its root, whose index it takes (marked or not, as the root's own piece may have cleared it
+//   already). Meanwhile one task moves the pieces' statistics down to their particles, a piece
+//   after the other (each moves down, onto slots already read).
 void RunLabeller::numberParticles()
+{
+    const std::size_t labels = m_parent.size();
+    const std::size_t pieces = labelPiecesOf(labels);
+    if (pieces == 1) {
+        numberParticlesInOnePass();
+        return;
+    }
+    auto inPieces
+        = [&](std::size_t tasks, auto&& work) { m_workers.run(tasks, work, m_threadsInUse); };
+    m_rootsOfPiece.assign(pieces + 1, 0);
+    std::size_t* const firstIndex = m_rootsOfPiece.data(); // of piece p, once summed
+    std::uint32_t* const parent = m_parent.data();
+    ParticleStatistics* const statistics = m_statistics.data();
+    auto parentOf = [parent](std::uint32_t label) {
+        return std::atomic_ref(parent[label]).load(std::memory_order_relaxed);
+    };
+    auto setParent = [parent](std::uint32_t label, std::uint32_t value) {
+        std::atomic_ref(parent[label]).store(value, std::memory_order_relaxed);
+    };
+    auto begin = [&](std::size_t p) { return std::uint32_t(labels * p / pieces); };
+
+    inPieces(pieces, [&](std::size_t p) {
+        std::size_t roots = 0;
+        for (std::uint32_t l = begin(p); l < begin(p + 1); ++l) {
+            std::uint32_t up = parentOf(l);
+            for (std::uint32_t next = parentOf(up); next != up; next = parentOf(up))
+                up = next;
+            setParent(l, up);
+            roots += up == l;
+        }
+        firstIndex[p + 1] = roots;
+    });
+    for (std::size_t p = 0; p < pieces; ++p)
+        firstIndex[p + 1] += firstIndex[p];
+
+    constexpr std::uint32_t root = std::uint32_t(1) << 31;
+    static_assert(std::size_t(ImageData::maxSide) * ImageData::maxSide / 2 <= root,
+        "labels must leave the top bit free");
+    inPieces(pieces, [&](std::size_t p) {
+        std::uint32_t index = std::uint32_t(firstIndex[p]);
+        ParticleStatistics* front = statistics + begin(p);
+        for (std::uint32_t l = begin(p); l < begin(p + 1); ++l) {
+            if (parent[l] == l) {
+                *front++ = statistics[l];
+                setParent(l, index++ | root);
+            }
+        }
+    });
+    inPieces(pieces + 1, [&](std::size_t p) {
+        if (p == pieces) {
+            for (std::size_t q = 0; q < pieces; ++q) {
+                if (begin(q) != firstIndex[q])
+                    std::memmove(statistics + firstIndex[q], statistics + begin(q),
+                        (firstIndex[q + 1] - firstIndex[q]) * sizeof(ParticleStatistics));
+            }
+            return;
+        }
+        for (std::uint32_t l = begin(p); l < begin(p + 1); ++l) {
+            const std::uint32_t up = parent[l];
+            setParent(l, (up & root ? up : parentOf(up)) & ~root);
+        }
+    });
+    m_statistics.setSize(firstIndex[pieces]);
+}
+
+const std::uint32_t* RunLabeller::renumberLabels(const std::uint32_t* numberOf)
+{
+    const std::size_t labels = m_parent.size();
+    const std::size_t pieces = labelPiecesOf(labels);
+    std::uint32_t* const particleOf = m_parent.data();
+    auto renumber = [&](std::size_t p) {
+        for (std::size_t l = labels * p / pieces; l < labels * (p + 1) / pieces; ++l)
+            particleOf[l] = numberOf[particleOf[l]];
+    };
+    if (pieces == 1)
+        renumber(0);
+    else
+        m_workers.run(pieces, renumber, m_threadsInUse);
+    return particleOf;
+}
+
+// On one thread the steps above fold into one ascending pass: a root gets the next index, any
+// other label the index already given to its parent; the roots' statistics move down into their
+// particle's slot, which never lies above the root's own slot.
+void RunLabeller::numberParticlesInOnePass()
 {
     std::uint32_t* parent = m_parent.data();
     ParticleStatistics* statistics = m_statistics.data();

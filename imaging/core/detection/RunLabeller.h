@@ -8,6 +8,7 @@
 #include "imaging/core/detection/WorkerPool.h"
 #include "imaging/core/image/ImageData.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,18 +51,19 @@ struct LabelledRun {
 // one of its first run in raster order); area, bounding box, coordinate sums and the first key of
 // the scan order are added per run into the root of its label, and merged when two roots unite.
 //
-// Large windows are cut into horizontal stripes labelled in parallel, one thread each (threads
-// kept from one call to the next). Each stripe's labels have their own range of the one label
-// table, the ranges in stripe order (which keeps "smaller label = earlier in raster order"), and
-// the runs on each side of every stripe border are joined like two rows afterwards. Then the
-// roots are numbered in raster order of their first run, and each provisional label is resolved
-// to the index of its particle.
+// Large windows are cut into horizontal stripes labelled in parallel, a few per thread, each
+// taken by whichever thread is free (threads kept from one call to the next). Each stripe's labels
+// have their own range of the one label table, the ranges in stripe order (which keeps "smaller
+// label = earlier in raster order"), and the runs on each side of every stripe border are joined
+// like two rows afterwards (in rounds on the threads, pairs of joined neighbours at a time). Then
+// the roots are numbered in raster order of their first run, and each provisional label is resolved
+// to the index of its particle, in pieces on the threads.
 //
 // Memory grows with the number of runs and provisional labels (plus one index per window row),
 // never with the number of pixels. Before labelling, each stripe counts its runs, the runs that
 // will open a label and its widest row (RunCensus, about one read of its rows); the tables are
 // then sized once at exactly that: a label per run (4 bytes), a parent and the statistics per
-// provisional label, and three rows of runs per stripe. A run's columns are found in the image
+// provisional label, and two rows of runs per thread. A run's columns are found in the image
 // again when its runs are visited: where runs are few per word, each run's first column is kept
 // (16 bits: no image is 65,536 pixels wide) and its end is found with one count-trailing-zeros;
 // where they are many (noise), the rows are cut into runs again, which then costs less than a
@@ -77,9 +79,14 @@ public:
     RunLabeller(const RunLabeller&) = delete;
     RunLabeller& operator=(const RunLabeller&) = delete;
 
-    // Up to threadCount stripes (1: no threads), none smaller than minimumStripePixels pixels.
-    // Defaults: the machine's hardware threads, and 2^20 pixels.
+    // Up to threadCount threads (1: none), none of them given fewer than minimumStripePixels
+    // pixels; each thread's share of the rows is cut into stripesPerThread stripes. Defaults: the
+    // machine's hardware threads, and 2^20 pixels.
     void setStriping(std::int32_t threadCount, std::size_t minimumStripePixels);
+    // The stripes are picked up by whichever thread is free: with one stripe per thread, a
+    // single thread that is slower than the others (its processor shared with another process)
+    // or late to start made every parallel step take two stripes' time.
+    static constexpr std::size_t stripesPerThread = 3;
 
     // Labels the object pixels (white when objectIsWhite, else black) of a BitsPerPixel 1 image
     // inside the window (inclusive bounds, inside the image; an empty window finds nothing).
@@ -95,6 +102,11 @@ public:
     // particle.
     std::size_t labelCount() const { return m_parent.size(); }
     std::uint32_t particleOfLabel(std::uint32_t label) const { return m_parent[label]; }
+    // For a caller that numbers the particles its own way: replaces each label's particle index
+    // i by numberOf[i] (in pieces on the threads), which particleOfLabel gives from then on
+    // (no longer an index into particles()); returns that table of numbers per label. Saves a
+    // table of one number per label.
+    const std::uint32_t* renumberLabels(const std::uint32_t* numberOf);
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label
     // (run.label is the same), reading the image of the last label() again for the runs' ends.
@@ -102,15 +114,18 @@ public:
     // The stripes of the last label(), at least one unless it failed; and the same for the
     // runs of one of them (stripes follow one another in raster order).
     std::size_t stripeCount() const { return m_stripesInUse; }
+    // The threads that the last label() shared its stripes among (at least one, at most
+    // stripeCount()).
+    std::size_t threadCountInUse() const { return m_threadsInUse; }
     template <typename Visit> void forEachRunOfStripe(std::size_t stripe, Visit&& visit) const;
     // Calls visit(label) for every run of one stripe, in raster order, with its provisional
     // label: the labels alone, without reading the image again for the runs' columns.
     template <typename Visit> void forEachRunLabelOfStripe(std::size_t stripe, Visit&& visit) const;
-    // Calls task(0) .. task(count - 1) at once on the labeller's threads (see WorkerPool); tasks
-    // must not throw.
+    // Calls task(0) .. task(count - 1) at once on the threads that the last label() used (see
+    // WorkerPool); tasks must not throw.
     void runInParallel(std::size_t count, const std::function<void(std::size_t)>& task)
     {
-        m_workers.run(count, task);
+        m_workers.run(count, task, m_threadsInUse);
     }
 
     // The budget that the labeller's tables are counted in (unlimited unless set).
@@ -121,6 +136,7 @@ public:
 private:
     struct Stripe;
     struct RunTables;
+    struct RowPair;
     class LabelForest;
     // forEachRunOfStripe where the first columns are kept.
     template <typename Visit> void visitRunsOfStripe(const Stripe& stripe, Visit& visit) const;
@@ -129,12 +145,23 @@ private:
     void labelStripes(
         const ImageData& image, const PixelWindow& window, const BlobScanOrder& order);
     void reserveTables();
-    void joinStripeBorder(const Stripe& upper, const Stripe& lower);
+    void joinStripes();
+    void joinStripeBorder(const Stripe& upper, const Stripe& lower, RowPair& rows);
+    // Cuts window row y again into `into`, with the labels that its runs were given.
+    void cutLabelledRow(std::int32_t y, RunLabellerBuffer<LabelledRun>& into) const;
+    // A free pair of rows, waiting for one while every pair is taken (a thread of the pool's
+    // last run may still be leaving it); and giving it back.
+    RowPair& takeRowPair();
+    void giveBack(RowPair& rows);
     void numberParticles();
+    void numberParticlesInOnePass();
+    // How many pieces to cut `count` labels into for the threads.
+    std::size_t labelPiecesOf(std::size_t count) const;
 
     std::int32_t m_threadCount;
     std::size_t m_minimumStripePixels;
     std::size_t m_stripesInUse = 0;
+    std::size_t m_threadsInUse = 0;
     // What the last label() read, for visiting its runs.
     const ImageData* m_image = nullptr;
     PixelWindow m_window;
@@ -154,34 +181,36 @@ private:
     // Per provisional label (valid at roots only); after numbering, per particle.
     RunLabellerBuffer<ParticleStatistics> m_statistics {m_budget};
     std::vector<std::unique_ptr<Stripe>> m_stripes;
+    std::vector<std::unique_ptr<RowPair>> m_rowPairs; // one per thread in use at the most
+    std::vector<std::size_t> m_rootsOfPiece; // for numberParticles, kept for the next call
     WorkerPool m_workers; // last: its threads stop before the tables go
 };
 
 // One horizontal band of window rows, labelled on its own in its ranges of the tables.
 struct RunLabeller::Stripe {
-    explicit Stripe(MemoryBudget& budget)
-        : firstRowRuns(budget)
-        , laterRowRuns {
-              RunLabellerBuffer<LabelledRun>(budget), RunLabellerBuffer<LabelledRun>(budget)}
-    {
-    }
-
     std::int32_t top = 0; // image rows
     std::int32_t bottom = -1;
     RunCensus census;
     std::size_t firstRun = 0; // its range of the run tables
     std::uint32_t firstLabel = 0; // its range of the label tables
-    // The runs of its first row (kept for joining the border above), then of the rows after
-    // it in turn, each closed by an end mark; lastRow is the last row's.
-    RunLabellerBuffer<LabelledRun> firstRowRuns;
-    RunLabellerBuffer<LabelledRun> laterRowRuns[2];
-    const LabelledRun* lastRow = nullptr;
 
     std::int32_t rowCount() const { return bottom - top + 1; }
 
     void label(const ImageData& image, const WindowRowWords& words, const BlobScanOrder& order,
-        const RunTables& tables, LabelForest& forest);
-    void release();
+        const RunTables& tables, LabelForest& forest, RowPair& rows);
+};
+
+// Two rows of runs, each closed by an end mark: the row being cut and the one above it while a
+// stripe is labelled, the rows on each side of a border while it is joined. Only a task that
+// runs needs them, so there is one pair per thread, not per stripe: each task takes a free pair
+// and gives it back when it returns.
+struct RunLabeller::RowPair {
+    explicit RowPair(MemoryBudget& budget)
+        : rows {RunLabellerBuffer<LabelledRun>(budget), RunLabellerBuffer<LabelledRun>(budget)}
+    {
+    }
+    RunLabellerBuffer<LabelledRun> rows[2];
+    std::atomic<bool> taken {false};
 };
 
 template <typename Visit> void RunLabeller::forEachRun(Visit&& visit) const

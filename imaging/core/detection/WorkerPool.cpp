@@ -60,20 +60,21 @@ void WorkerPool::startThreads(std::size_t wanted)
     while (m_threads.size() < wanted) {
         try {
             // Between runs the generation stands still: the thread waits for the next one.
-            m_threads.emplace_back(&WorkerPool::work, this, m_generation.load());
+            m_threads.emplace_back(&WorkerPool::work, this, m_threads.size(), m_generation.load());
         } catch (const std::system_error&) {
             return; // the calling thread runs what is left
         }
     }
 }
 
-void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& task)
+void WorkerPool::run(
+    std::size_t count, const std::function<void(std::size_t)>& task, std::size_t threads)
 {
     if (count == 0)
         return;
-    if (count > 1)
-        startThreads(count - 1);
-    if (count == 1 || m_threads.empty()) {
+    const std::size_t helpers = std::min(count, std::max<std::size_t>(threads, 1)) - 1;
+    startThreads(helpers);
+    if (helpers == 0 || m_threads.empty()) {
         for (std::size_t i = 0; i < count; ++i)
             task(i);
         return;
@@ -81,6 +82,7 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     // Every task of the last run has returned, so no thread reads m_task now.
     const std::uint32_t generation = m_generation.load() + 1;
     m_spinAfterRun.store(m_runsDone >= warmUpRuns, std::memory_order_relaxed);
+    m_helpers.store(helpers, std::memory_order_relaxed);
     m_task = &task;
     m_unfinished.store(std::uint32_t(count), std::memory_order_relaxed);
     m_taken.store(std::uint64_t(count) << 32, std::memory_order_release);
@@ -136,13 +138,15 @@ std::uint32_t WorkerPool::waitForRunAfter(std::uint32_t seen)
     return m_generation.load(std::memory_order_acquire);
 }
 
-void WorkerPool::work(std::uint32_t seen)
+void WorkerPool::work(std::size_t index, std::uint32_t seen)
 {
     for (;;) {
         seen = waitForRunAfter(seen);
         if (m_stopping.load())
             return;
-        runTasksOf();
+        // Written before the generation that this thread has just seen.
+        if (index < m_helpers.load(std::memory_order_relaxed))
+            runTasksOf();
     }
 }
 

@@ -14,8 +14,11 @@ namespace qel {
 // and again (several times per Execute): starting threads anew on each call cost more than
 // labelling a small or empty image.
 //
-// run(count, task) (count below 2^32) calls task(0) .. task(count - 1), each exactly once, on the
-// calling thread and the pool's threads, and returns when all have returned; which thread runs
+// run(count, task, threads) (count below 2^32) calls task(0) .. task(count - 1), each exactly
+// once, on the calling thread and up to threads - 1 of the pool's threads (by default as many
+// threads as tasks; more tasks than threads let the threads that are free or fast take the
+// tasks of those that are not; a thread still leaving the run before, when this one begins,
+// may take one of its tasks too), and returns when all have returned; which thread runs
 // which task is not fixed (whoever is free takes the next one), so tasks must not depend on it. The
 // threads are started when a run first needs them; where the system gives no more threads, the
 // calling thread runs the tasks that no thread took. Tasks must not throw. run is called from
@@ -37,7 +40,11 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void run(std::size_t count, const std::function<void(std::size_t)>& task);
+    void run(std::size_t count, const std::function<void(std::size_t)>& task)
+    {
+        run(count, task, count);
+    }
+    void run(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t threads);
 
     // How long a thread keeps watching after a run's last task has returned, before it sleeps.
     static constexpr std::chrono::microseconds spinLimit {300};
@@ -50,8 +57,9 @@ private:
     using Task = std::function<void(std::size_t)>;
 
     void startThreads(std::size_t wanted);
-    // A pool thread: waits for each new run and helps with its tasks, until the pool stops.
-    void work(std::uint32_t seen);
+    // Pool thread number `index` (from 0): waits for each new run and helps with its tasks when
+    // the run allows that many threads, until the pool stops.
+    void work(std::size_t index, std::uint32_t seen);
     // Takes and runs tasks of the current run until none is left to take.
     void runTasksOf();
     // Waits until the generation moves past `seen`; returns the new one.
@@ -67,6 +75,7 @@ private:
     std::atomic<std::uint32_t> m_sleepers {0};
     std::atomic<bool> m_stopping {false};
     std::atomic<bool> m_spinAfterRun {false}; // whether the threads watch after this run
+    std::atomic<std::size_t> m_helpers {0}; // the pool's threads that help with this run
     // The run's task count (high half) and how many times a task was asked for (low half): a
     // thread takes task i by counting i up to i + 1, and finds none left once i reaches the
     // count. A thread that comes late from an earlier run can only take a task of the current
