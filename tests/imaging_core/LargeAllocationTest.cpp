@@ -1,7 +1,7 @@
 // The labeller's tables: small ones from the ordinary heap, large ones on 2 MiB boundaries
 // (where the kernel can back them with huge pages), and a count too large to be had is refused
 // instead of wrapping around.
-#include "imaging/core/detection/LargeAllocation.h"
+#include "imaging/core/image/LargeAllocation.h"
 
 #include <gtest/gtest.h>
 

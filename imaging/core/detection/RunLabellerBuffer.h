@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/core/detection/LargeAllocation.h"
+#include "imaging/core/image/LargeAllocation.h"
 #include "imaging/core/detection/MemoryBudget.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-#include "imaging/core/detection/LargeAllocation.h"
+#include "imaging/core/image/LargeAllocation.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <sys/mman.h>
@@ -10,8 +11,8 @@ namespace {
 
 constexpr std::size_t page = 4096;
 constexpr std::size_t hugePage = std::size_t(2) << 20;
-// Below this, rounding up to whole huge pages would waste more than it saves.
-constexpr std::size_t smallestHugeBlock = 4 * hugePage;
+static_assert(smallestHugeBlock % hugePage == 0 && smallestHugeBlock >= 4 * hugePage,
+    "below four huge pages, rounding up to whole ones would waste more than it saves");
 
 // Hands the whole pages inside the block back to the kernel; the next touch of each maps a
 // fresh zero page. Only advice for what the caller will overwrite anyway: where it fails, the
@@ -27,9 +28,14 @@ void freshPages(void* memory, std::size_t bytes)
 
 } // namespace
 
+std::size_t largeBlockAlignment(std::size_t bytes)
+{
+    return bytes < smallestHugeBlock ? alignof(std::max_align_t) : hugePage;
+}
+
 void* allocateLarge(std::size_t bytes, std::size_t& alignment)
 {
-    alignment = alignof(std::max_align_t);
+    alignment = largeBlockAlignment(bytes);
     if (bytes < smallestHugeBlock) {
         void* memory
             = ::operator new(bytes == 0 ? 1 : bytes, std::align_val_t(alignment), std::nothrow);
@@ -40,13 +46,29 @@ void* allocateLarge(std::size_t bytes, std::size_t& alignment)
     const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
     if (rounded < bytes)
         return nullptr;
-    alignment = hugePage;
     void* memory = ::operator new(rounded, std::align_val_t(alignment), std::nothrow);
     if (memory) {
         freshPages(memory, rounded);
         ::madvise(memory, rounded, MADV_HUGEPAGE);
     }
     return memory;
+}
+
+void populateForWrite(void* block, std::size_t bytes, std::size_t piece, std::size_t pieces)
+{
+    if (bytes == 0 || piece >= pieces)
+        return;
+    // The block's pages, whole: its first and last ones may hold other blocks too, which the
+    // advice leaves as they are.
+    const std::size_t unit = largeBlockAlignment(bytes) == hugePage ? hugePage : page;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) / page * page;
+    const std::uintptr_t end
+        = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) / page * page;
+    const std::size_t units = (end - start + unit - 1) / unit;
+    const std::uintptr_t begin = std::min(end, start + units * piece / pieces * unit);
+    const std::uintptr_t stop = std::min(end, start + units * (piece + 1) / pieces * unit);
+    if (stop > begin)
+        ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_POPULATE_WRITE);
 }
 
 } // namespace qel
