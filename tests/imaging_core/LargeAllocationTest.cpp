@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qel {
@@ -68,17 +69,12 @@ std::size_t residentPages(const void* block, std::size_t bytes)
 
 class LargeAllocationFreshPages : public ::testing::TestWithParam<Block> { };
 
-// A block is handed out with none of its pages mapped, even where the heap gives back memory
-// that was written just before (whose pages a forked child would share with its parent). The
-// heap is first made to keep blocks of these sizes instead of mapping each one anew, and the
-// same sequence through plain operator new shows that it does.
-TEST_P(LargeAllocationFreshPages, HandsOutABlockWithNoPageMapped)
+// How many of the pages of a block of `bytes` are mapped when it is handed out right after the
+// heap took back a block of that size that was written all over. The heap is first made to keep
+// blocks of these sizes instead of mapping each one anew; the same sequence through plain
+// operator new must show that it does (else the result is ~0).
+std::size_t residentAfterReuse(std::size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator holds freed blocks back instead of reusing "
-                    "them, so no written page comes back to be handed out";
-#endif
-    const std::size_t bytes = GetParam().bytes;
     ::operator delete(::operator new(std::size_t(24) << 20)); // raises glibc's mapping threshold
     auto writtenThenFreed = [bytes] {
         void* block = ::operator new(bytes);
@@ -89,12 +85,53 @@ TEST_P(LargeAllocationFreshPages, HandsOutABlockWithNoPageMapped)
     void* plain = ::operator new(bytes);
     const std::size_t plainResident = residentPages(plain, bytes);
     ::operator delete(plain);
-    ASSERT_GT(plainResident, 0u) << "the heap did not reuse the written block; nothing to see";
-
+    if (plainResident == 0)
+        return ~std::size_t(0);
     writtenThenFreed();
     const std::unique_ptr<std::uint64_t[], FreeMemory> records
         = allocateRecordsForOverwrite<std::uint64_t>(bytes / 8);
-    EXPECT_EQ(residentPages(records.get(), bytes), 0u);
+    return residentPages(records.get(), bytes);
+}
+
+// In the child of a fork a block is handed out with none of its pages mapped, even where the
+// heap gives back memory that was written just before (whose pages the child shares with its
+// parent).
+TEST_P(LargeAllocationFreshPages, InAForkedChildHandsOutABlockWithNoPageMapped)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed blocks back instead of reusing "
+                    "them, so no written page comes back to be handed out";
+#endif
+    const std::size_t bytes = GetParam().bytes;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::size_t resident = residentAfterReuse(bytes);
+        _exit(resident == 0 ? 0 : resident == ~std::size_t(0) ? 2 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the heap did not reuse the written block";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "pages of the reused block were still mapped";
+}
+
+// In a process that has not forked, the heap's pages are handed on as they are (written over,
+// they cost no page fault), except in a huge block, whose 2 MiB ranges must be empty for the
+// kernel to lay huge pages there.
+TEST_P(LargeAllocationFreshPages, ElsewhereKeepsTheHeapsPagesExceptInAHugeBlock)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed blocks back instead of reusing "
+                    "them, so no written page comes back to be handed out";
+#endif
+    const std::size_t resident = residentAfterReuse(GetParam().bytes);
+    ASSERT_NE(resident, ~std::size_t(0)) << "the heap did not reuse the written block";
+    if (GetParam().hugeAligned) {
+        EXPECT_EQ(resident, 0u);
+    } else {
+        EXPECT_GT(resident, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeAllocationFreshPages,
@@ -133,9 +170,6 @@ class LargeAllocationPopulation : public ::testing::TestWithParam<Population> { 
 // what was written before stays.
 TEST_P(LargeAllocationPopulation, PiecesMapTheBlockSideBySide)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator maps the pages of its blocks itself";
-#endif
     const Population& population = GetParam();
     const std::unique_ptr<std::uint64_t[], FreeMemory> records
         = allocateRecordsForOverwrite<std::uint64_t>(population.bytes / 8);
@@ -143,6 +177,11 @@ TEST_P(LargeAllocationPopulation, PiecesMapTheBlockSideBySide)
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t firstWholePage
         = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) / page * page;
+    // From a block with no page mapped (the heap may hand on a small one with its pages).
+    const std::uintptr_t lastWholePage
+        = (reinterpret_cast<std::uintptr_t>(bytes) + population.bytes) / page * page;
+    ::madvise(
+        reinterpret_cast<void*>(firstWholePage), lastWholePage - firstWholePage, MADV_DONTNEED);
     ASSERT_EQ(residentPages(bytes, population.bytes), 0u);
 
     // A byte written before: its page is mapped already, and the advice must not clear it.
@@ -191,9 +230,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeAllocationPopulation,
 // writes them all): a fresh table of several huge pages has none of them mapped after resize.
 TEST(LargeBlockAllocator, ResizeLeavesTheNewRecordsUnwritten)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator maps the pages of its blocks itself";
-#endif
     BlobResultStore::Table<BlobRun> runs;
     runs.resize((std::size_t(12) << 20) / sizeof(BlobRun));
     EXPECT_EQ(residentPages(runs.data(), runs.size() * sizeof(BlobRun)), 0u);

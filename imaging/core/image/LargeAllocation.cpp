@@ -1,8 +1,10 @@
 #include "imaging/core/image/LargeAllocation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 namespace qel {
@@ -26,6 +28,12 @@ void freshPages(void* memory, std::size_t bytes)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+// Set in the child of a fork: until it writes them, the heap pages it inherited are its
+// parent's too.
+std::atomic<bool> heapSharedWithParent {false};
+const int watchingForks = ::pthread_atfork(
+    nullptr, nullptr, [] { heapSharedWithParent.store(true, std::memory_order_relaxed); });
+
 } // namespace
 
 std::size_t largeBlockAlignment(std::size_t bytes)
@@ -39,7 +47,8 @@ void* allocateLarge(std::size_t bytes, std::size_t& alignment)
     if (bytes < smallestHugeBlock) {
         void* memory
             = ::operator new(bytes == 0 ? 1 : bytes, std::align_val_t(alignment), std::nothrow);
-        if (memory && bytes >= smallestFreshBlock)
+        if (memory && bytes >= smallestFreshBlock
+            && heapSharedWithParent.load(std::memory_order_relaxed))
             freshPages(memory, bytes);
         return memory;
     }

@@ -31,12 +31,16 @@ constexpr std::size_t smallestHugeBlock = std::size_t(8) << 20;
 // one per 4 KiB: on a fresh analyser those faults cost more than the labelling. `alignment` is
 // set to what FreeMemory needs (largeBlockAlignment of `bytes`).
 //
-// The whole pages of a block of smallestFreshBlock bytes or more are given back to the kernel
-// before it is handed out (its contents are the caller's to write), so that their first touch
-// maps fresh zero pages. Heap pages that an earlier block left behind may be shared with a
-// parent process since a fork; a thread's first write to such a page would copy it and stop
-// every other thread of the process to flush their address translations (copy on write), which
-// cost more than the labelling on a forked child's first call. Blocks reused in place
+// The whole pages of a huge block, and in the child of a fork those of any block of
+// smallestFreshBlock bytes or more, are given back to the kernel before the block is handed out
+// (its contents are the caller's to write), so that their first touch maps fresh zero pages.
+// Heap pages that an earlier block left behind are shared with the parent process in a forked
+// child; a thread's first write to such a page would copy it and stop every other thread of the
+// process to flush their address translations (copy on write), which cost more than the
+// labelling on a forked child's first call. A huge block needs its 2 MiB ranges empty for the
+// kernel to map huge pages there. Elsewhere the heap's pages are handed on as they are: written
+// over, they cost no page fault (a new results store every Execute while a collection holds the
+// last one: 4.1 against 2.3 ms for a 8192 x 8192 particle image). Blocks reused in place
 // (RunLabellerBuffer keeps its memory) are not touched again.
 void* allocateLarge(std::size_t bytes, std::size_t& alignment);
 
