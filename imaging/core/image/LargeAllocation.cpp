@@ -31,7 +31,7 @@ void freshPages(void* memory, std::size_t bytes)
 // Set in the child of a fork: until it writes them, the heap pages it inherited are its
 // parent's too.
 std::atomic<bool> heapSharedWithParent {false};
-const int watchingForks = ::pthread_atfork(
+[[maybe_unused]] const int watchingForks = ::pthread_atfork(
     nullptr, nullptr, [] { heapSharedWithParent.store(true, std::memory_order_relaxed); });
 
 } // namespace

@@ -40,7 +40,7 @@ constexpr std::size_t smallestHugeBlock = std::size_t(8) << 20;
 // labelling on a forked child's first call. A huge block needs its 2 MiB ranges empty for the
 // kernel to map huge pages there. Elsewhere the heap's pages are handed on as they are: written
 // over, they cost no page fault (a new results store every Execute while a collection holds the
-// last one: 4.1 against 2.3 ms for a 8192 x 8192 particle image). Blocks reused in place
+// last one: 4.1 against 2.3 ms for an 8192 x 8192 particle image). Blocks reused in place
 // (RunLabellerBuffer keeps its memory) are not touched again.
 void* allocateLarge(std::size_t bytes, std::size_t& alignment);
 
