@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/core/image/LargeAllocation.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,10 +32,14 @@ struct BlobResult {
 };
 
 // What one Execute of the analyser found: the kept particles in numbering order and the
-// runs that make up their pixels.
+// runs that make up their pixels. A large image's tables are tens of megabytes that the analyser
+// writes whole, from several threads, right after they grow: they are laid out on fresh (and,
+// when large, huge) pages, and resize() leaves the new records unwritten (see
+// LargeBlockAllocator) instead of clearing them first on one thread.
 struct BlobResultStore {
-    std::vector<BlobResult> results;
-    std::vector<BlobRun> runs;
+    template <typename T> using Table = std::vector<T, LargeBlockAllocator<T>>;
+    Table<BlobResult> results;
+    Table<BlobRun> runs;
 };
 
 // The blob result collection. Created empty by the system, filled by QelBlob::GetResults.

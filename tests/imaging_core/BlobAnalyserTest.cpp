@@ -87,9 +87,10 @@ void expectRejectedAsReference(
     EXPECT_EQ(got.touching, want.touching);
 }
 
-// Runs the analyser with the settings and compares everything it reports with the reference.
-void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
-    const reference::Settings& s, const char* windowName)
+// Runs the analyser with the settings and compares the particles it reports with the
+// reference's for them.
+void expectMatches(BlobAnalyser& analyser, MemoryImage& image, const reference::Settings& s,
+    const char* windowName, const std::vector<reference::Particle>& expected)
 {
     SCOPED_TRACE(describe(s, windowName));
     analyser.ObjectColor(s.objectColor);
@@ -106,7 +107,6 @@ void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
     QelBlobResults results;
     analyser.GetResults(0, results);
 
-    const auto expected = reference::analyse(image.data(), s);
     ASSERT_EQ(count, std::int32_t(expected.size()));
     ASSERT_EQ(results.Count(), count);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -131,7 +131,15 @@ void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
         }
         ASSERT_EQ(pixelsOfRuns(runs), want.pixels);
     }
-    expectRejectedAsReference(analyser, image, s);
+}
+
+// The same, and the rejected particles too.
+void expectMatchesReference(BlobAnalyser& analyser, MemoryImage& image,
+    const reference::Settings& s, const char* windowName)
+{
+    expectMatches(analyser, image, s, windowName, reference::analyse(image.data(), s));
+    if (!::testing::Test::HasFatalFailure())
+        expectRejectedAsReference(analyser, image, s);
 }
 
 // Labelled on the calling thread, and cut into 2 to 8 stripes of a row or more that threads
@@ -372,6 +380,39 @@ TEST(BlobAnalyserRandom, MatchesReferenceWhenTheParticlesAreNumberedInPieces)
         if (HasFatalFailure())
             return;
     }
+}
+
+// Enough kept runs (about 820,000, over 8 MiB of them) for the results' runs to lie on huge
+// pages that the threads fault in before the gather writes them: on fresh analysers, then on
+// analysers whose store a collection still holds (each Execute starts a new one), then on ones
+// that reuse their store for a smaller window (no page of it faulted in again). The reference
+// is asked once per setting, for every thread count; the settings keep every particle.
+TEST(BlobAnalyserRandom, MatchesReferenceWhenTheResultsLieOnHugePages)
+{
+    MemoryImage image(testimages::randomNoise(3072, 1280, 0.7, 79));
+    Analysers analysers;
+    std::vector<QelBlobResults> held(analysers.byThreads.size());
+    reference::Settings s;
+    s.window = rectOf(-1, -1, -1, -1);
+    auto expectAllMatch = [&](const char* windowName) {
+        const auto expected = reference::analyse(image.data(), s);
+        for (std::size_t a = 0; a < analysers.byThreads.size(); ++a) {
+            SCOPED_TRACE(std::to_string(a + 1) + " threads");
+            expectMatches(*analysers.byThreads[a], image, s, windowName, expected);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            const BlobAnalyser::RejectedCounts& rejected = analysers.byThreads[a]->rejected();
+            EXPECT_EQ(rejected.belowMinimum + rejected.aboveMaximum + rejected.touching, 0u);
+            if (!held.empty())
+                analysers.byThreads[a]->GetResults(0, held[a]);
+        }
+    };
+    expectAllMatch("whole");
+    s.arrange = 6;
+    expectAllMatch("whole");
+    held.clear();
+    s.window = rectOf(100, 50, 2900, 1200);
+    expectAllMatch("inside");
 }
 
 TEST(BlobAnalyserRandom, MatchesReferenceOnDiscImages)

@@ -1,6 +1,7 @@
 #include "imaging/core/detection/BlobAnalyser.h"
 
 #include "imaging/core/detection/MemoryBudget.h"
+#include "imaging/core/image/LargeAllocation.h"
 
 #include <algorithm>
 #include <new>
@@ -244,7 +245,14 @@ std::size_t BlobAnalyser::placeNumberPieces()
     return numbers;
 }
 
-// The results' tables are weighed against the budget before they are allocated.
+// The results' tables are weighed against the budget before they are allocated. They are sized
+// without being written (fillResults writes every record, the gather every run). Those new to
+// this Execute and large enough for huge pages are faulted in first, a piece on each of the
+// labeller's threads: on one thread the first touch of a large image's runs (50 MB for a
+// 4096 x 4096 noise image) took longer than the labelling, and left to the gather, a thread's
+// first write to a 2 MiB page waits while the kernel clears it, and every other thread that
+// writes to it waits too. Smaller tables are faulted in by the loops that write them, in
+// pieces on the threads; faulting them in first cost one more step of the threads than it saved.
 void BlobAnalyser::reserveResults(BlobResultStore& store)
 {
     const std::uint64_t bytes
@@ -252,10 +260,25 @@ void BlobAnalyser::reserveResults(BlobResultStore& store)
         + std::max(store.runs.capacity(), m_keptRuns) * sizeof(BlobRun);
     if (!m_labeller.budget().fits(bytes))
         throw MemoryBudgetExceeded();
+    auto faultInFirst = [](const auto& table, std::size_t size) {
+        return table.capacity() < size && size * sizeof(table[0]) >= smallestHugeBlock;
+    };
+    const bool faultInResults = faultInFirst(store.results, m_kept.size());
+    const bool faultInRuns = faultInFirst(store.runs, m_keptRuns);
     store.results.reserve(m_kept.size());
     store.runs.reserve(m_keptRuns);
     store.results.resize(m_kept.size());
     store.runs.resize(m_keptRuns);
+    if (!faultInResults && !faultInRuns)
+        return;
+    const std::size_t pieces = m_labeller.stripeCount();
+    m_labeller.runInParallel(pieces, [&](std::size_t p) {
+        if (faultInResults)
+            populateForWrite(
+                store.results.data(), store.results.size() * sizeof(BlobResult), p, pieces);
+        if (faultInRuns)
+            populateForWrite(store.runs.data(), store.runs.size() * sizeof(BlobRun), p, pieces);
+    });
 }
 
 // Runs go to their particle's slice, within a slice in raster order. On threads, the labeller's

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "imaging/core/detection/LargeAllocation.h"
 #include "imaging/core/detection/MemoryBudget.h"
+#include "imaging/core/image/LargeAllocation.h"
 
 #include <algorithm>
 #include <cstddef>
