@@ -17,12 +17,22 @@ namespace qel::cli {
 // must lie inside the colour table.
 std::optional<std::string> pngOf(const QImage& image);
 
-// The same for an indexed image given row by row, so that it need not be held whole:
-// indicesOfRow(y, indices) writes row y's `width` colour indices into `colours` (1 to 256 of
-// them). It is called once per row, from several threads at once for distinct rows (each
-// thread's rows in ascending order), and must not throw. Nothing when memory runs out, no
-// thread can be started, or the size or the colours are out of range.
+// The bits per pixel of the PNG for a colour table of `colours` entries: 1 for two colours,
+// 2 for four, 4 for sixteen, else 8.
+int paletteBitsPerPixel(qsizetype colours);
+
+// One row of `width` 8-bit colour indices packed at `bits` (1, 2, 4 or 8) per pixel as a PNG
+// row holds them: the leftmost pixel in the highest bits of the first byte, the bits after
+// the last pixel zero. Every index must be below 2^bits.
+void packIndices(const uchar* indices, int width, int bits, uchar* packed);
+
+// The same PNG for an indexed image given row by row, so that it need not be held whole:
+// packedRow(y, bytes) writes row y's pixels, indices into `colours` (1 to 256 of them), packed
+// at paletteBitsPerPixel(colours.size()) bits as packIndices packs them: all
+// (width * bits + 7) / 8 bytes. It is called once per row, from several threads at once for
+// distinct rows (each thread's rows in ascending order), and must not throw. Nothing when
+// memory runs out, no thread can be started, or the size or the colours are out of range.
 std::optional<std::string> palettePngOfRows(int width, int height, const QList<QRgb>& colours,
-    const std::function<void(int, uchar*)>& indicesOfRow);
+    const std::function<void(int, uchar*)>& packedRow);
 
 } // namespace qel::cli
