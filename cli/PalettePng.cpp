@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -55,7 +56,7 @@ template <int Bits> void packRowAt(const uchar* indices, int width, uchar* packe
     }
 }
 
-// One band of rows as raw deflate data: each row its filter byte (none) and packed pixels,
+// One band of rows as raw deflate data: each row its filter byte and filtered pixels,
 // compressed on its own and closed by a sync flush (the last band: by the final block), so
 // that the bands laid end to end make one deflate stream. `adler` gets the Adler-32 of the
 // band's uncompressed bytes and `crc` the CRC-32 of its deflate data, which the caller
@@ -69,24 +70,74 @@ struct Band {
     bool done = false;
 };
 
+constexpr uchar upFilter = 2;
+
+// difference[i] = row[i] - above[i] (mod 256), 16 bytes at a time.
+void subtractBytes(const uchar* row, const uchar* above, std::size_t count, uchar* difference)
+{
+    using Lanes = uchar __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + sizeof(Lanes) <= count; i += sizeof(Lanes)) {
+        Lanes a;
+        Lanes b;
+        std::memcpy(&a, row + i, sizeof a);
+        std::memcpy(&b, above + i, sizeof b);
+        const Lanes d = a - b;
+        std::memcpy(difference + i, &d, sizeof d);
+    }
+    for (; i < count; ++i)
+        difference[i] = uchar(row[i] - above[i]);
+}
+
+// zlib's memory, zero-filled as zlib asks, by writing: a thread's fresh pages that zlib read
+// first would map the shared zero page, and its first write to each then replaced the page and
+// flushed the address translations of every other running thread of the process (perf: the
+// largest part of the kernel's time in an overlay run).
+voidpf zeroedForZlib(voidpf, uInt items, uInt size)
+{
+    const std::size_t bytes = std::size_t(items) * std::size_t(size);
+    void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+    if (memory)
+        std::memset(memory, 0, bytes);
+    return memory;
+}
+
+void freeForZlib(voidpf, voidpf memory)
+{
+    std::free(memory);
+}
+
 bool deflateBand(const RowSource& rows, bool last, Band& band)
 {
     z_stream stream {};
+    stream.zalloc = zeroedForZlib;
+    stream.zfree = freeForZlib;
     constexpr int rawDeflateWindowBits = -15;
     if (deflateInit2(&stream, 1, Z_DEFLATED, rawDeflateWindowBits, 8, Z_RLE) != Z_OK)
         return false;
     // Rows go to zlib some 64 KiB at a time: a call per row of a narrow image costs more than
-    // its compression.
-    const std::size_t lineBytes = rows.packedBytes + 1; // filter byte 0: none
+    // its compression. Each row is filtered by the row above (PNG's filter "Up": the bytes'
+    // differences), so that the rows of flat colour and of shapes that go on down the image are
+    // zeros, which the run-length strategy takes in long matches instead of literals.
+    const std::size_t lineBytes = rows.packedBytes + 1; // the filter byte, then the row
     const int rowsPerBatch = int(std::max<std::size_t>(1, (std::size_t(1) << 16) / lineBytes));
     std::vector<uchar> lines(lineBytes * std::size_t(rowsPerBatch), 0);
+    std::vector<uchar> above(rows.packedBytes, 0); // the row above the first is zeros
+    std::vector<uchar> row(rows.packedBytes);
+    if (band.top > 0)
+        rows.packedRow(band.top - 1, above.data());
     std::vector<uchar> out(1 << 16);
     band.adler = adler32_z(0, nullptr, 0);
     bool ok = true;
     for (int y = band.top; ok && y < band.bottom;) {
         const int batch = std::min(rowsPerBatch, band.bottom - y);
-        for (int r = 0; r < batch; ++r)
-            rows.packedRow(y + r, lines.data() + std::size_t(r) * lineBytes + 1);
+        for (int r = 0; r < batch; ++r) {
+            rows.packedRow(y + r, row.data());
+            uchar* line = lines.data() + std::size_t(r) * lineBytes;
+            line[0] = upFilter;
+            subtractBytes(row.data(), above.data(), rows.packedBytes, line + 1);
+            above.swap(row);
+        }
         y += batch;
         const std::size_t batchBytes = std::size_t(batch) * lineBytes;
         band.adler = adler32_z(band.adler, lines.data(), batchBytes);
