@@ -18,6 +18,7 @@ class OverlayCanvas final : public QelDrawing {
 public:
     explicit OverlayCanvas(bool drawing)
         : m_drawing(drawing)
+        , m_canvas(DisplayCanvas::ParticleMarks::NotKept) // no pointer, no particle numbers
     {
     }
 

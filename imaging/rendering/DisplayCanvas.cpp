@@ -47,7 +47,8 @@ void DisplayCanvas::drawRectangle(const QelRect& rect)
 void DisplayCanvas::drawParticles(const QelBlobResults& results)
 {
     DisplayParticles particles;
-    particles.assign(results);
+    if (m_keepsMarks)
+        particles.assign(results);
     m_drawings.addParticles(results, m_drawColour);
     m_particles = std::move(particles);
 }
