@@ -158,8 +158,14 @@ bool hasEveryClass(const std::string& report, std::int32_t divisions)
 
 } // namespace
 
-int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err)
+int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err,
+    const std::function<void(int)>& finished)
 {
+    const auto done = [&finished](int status) {
+        if (finished)
+            finished(status);
+        return status;
+    };
     if (const auto clash = clashingOutput(options)) {
         err << usageMessage(*clash);
         return exitUsage;
@@ -259,7 +265,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         return exitFailure;
     }
     if (written.standardOutputUsed)
-        return exitSuccess; // standard output carries that output alone
+        return done(exitSuccess); // standard output carries that output alone
 
     out.write(measured.report.data(), std::streamsize(measured.report.size()));
     out.flush();
@@ -267,7 +273,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         err << "qelmeasure: writing the report to standard output went wrong\n";
         return exitFailure;
     }
-    return exitSuccess;
+    return done(exitSuccess);
 }
 
 } // namespace qel::cli
