@@ -224,7 +224,9 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     }
 
     // The report is kept until every file is written.
-    CommandLineMeasurement measurement(options);
+    // The two-level image the overlay shows (the original, or the measurement's own binary
+    // image) lives, unchanged, until the overlay is written below.
+    CommandLineMeasurement measurement(options, OverlayCanvas::TwoLevelPicture::Borrowed);
     auto measuredOrStopped = measurement.measure(
         original, sizes ? &*sizes : nullptr, original.BitsPerPixel() == 1 ? &original : nullptr);
     if (const auto* stopped = std::get_if<MeasurementStopped>(&measuredOrStopped)) {

@@ -2,6 +2,7 @@
 
 #include "cli/PackedRowComposer.h"
 #include "cli/PalettePng.h"
+#include "imaging/rendering/DisplayPicture.h"
 #include "imaging/rendering/DisplayView.h"
 
 #include <algorithm>
@@ -68,7 +69,9 @@ void OverlayCanvas::Initialize()
 
 void OverlayCanvas::SetImage(const QelImage& image)
 {
-    if (m_drawing)
+    if (m_drawing && m_borrowsTwoLevel)
+        m_canvas.setPicture(borrowedPictureOf(image.data()));
+    else if (m_drawing)
         m_canvas.setImage(image);
 }
 

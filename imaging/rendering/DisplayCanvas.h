@@ -48,6 +48,8 @@ public:
     // The image's picture, without drawings. Throws std::bad_alloc when the picture cannot be
     // allocated and then keeps what it held, drawings included.
     void setImage(const QelImage& image);
+    // As setImage, with the image's picture made by the caller (pictureOf or borrowedPictureOf).
+    void setPicture(QImage picture);
     // The rectangle's pixels follow pixelWindowOf for the picture held now; a rectangle
     // outside the picture draws nothing.
     void drawRectangle(const QelRect& rect);

@@ -1,11 +1,8 @@
 #include "imaging/rendering/DisplayPicture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace qel {
 
@@ -44,40 +41,13 @@ QImage::Format formatOf(const ImageData& image)
     }
 }
 
-// A picture of several megabytes is laid on 2 MiB-aligned memory offered to the kernel for
-// transparent huge pages: its first touch then takes a page fault per 2 MiB instead of one per
-// 4 KiB, which was most of the cost of copying a large two-level image. Where that memory
-// cannot be had, Qt's own allocation. The rows are padded to 32 bits as Qt pads them.
-QImage blankPicture(int width, int height, QImage::Format format)
-{
-    constexpr std::size_t hugePage = std::size_t(2) << 20;
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    const qsizetype bytesPerLine = (qsizetype(width) * depth + 31) / 32 * 4;
-    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(height);
-    if (bytes < 4 * hugePage)
-        return QImage(width, height, format);
-    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* memory = std::aligned_alloc(hugePage, rounded);
-    if (!memory)
-        return QImage(width, height, format);
-    ::madvise(memory, rounded, MADV_HUGEPAGE); // advice only: without it, small pages
-    QImage picture(
-        static_cast<uchar*>(memory), width, height, bytesPerLine, format,
-        [](void* block) { std::free(block); }, memory);
-    if (picture.isNull()) {
-        std::free(memory);
-        return QImage(width, height, format);
-    }
-    return picture;
-}
-
 } // namespace
 
 QImage pictureOf(const ImageData& image)
 {
     if (image.width() <= 0 || image.height() <= 0)
         return {};
-    QImage picture = blankPicture(image.width(), image.height(), formatOf(image));
+    QImage picture(image.width(), image.height(), formatOf(image));
     if (picture.isNull())
         throw std::bad_alloc();
     if (image.bitsPerPixel() == 1)
@@ -90,6 +60,19 @@ QImage pictureOf(const ImageData& image)
         (std::size_t(image.width()) * std::size_t(image.bitsPerPixel()) + 7) / 8);
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(picture.scanLine(y), image.row(y), rowBytes);
+    return picture;
+}
+
+QImage borrowedPictureOf(const ImageData& image)
+{
+    if (image.bitsPerPixel() != 1 || image.width() <= 0 || image.height() <= 0
+        || image.stride() % 4 != 0)
+        return pictureOf(image);
+    QImage picture(image.bytes(), image.width(), image.height(), qsizetype(image.stride()),
+        QImage::Format_MonoLSB);
+    if (picture.isNull())
+        throw std::bad_alloc();
+    picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     return picture;
 }
 

@@ -52,6 +52,24 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargePicture,
         LargeCase {"Grey4099x2200", 4099, 2200, 8}, LargeCase {"Colour2051x1400", 2051, 1400, 24}),
     [](const testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
 
+// A two-level image shown without a copy: the same pixels as its copy, and a write to the
+// picture goes to a copy of its own, never into the image.
+TEST(BorrowedPicture, ShowsTheTwoLevelImageItselfAndCopiesBeforeAWrite)
+{
+    for (const int width : {70, 64, 1}) {
+        ImageData image(width, 9, 1, 0);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setBit(x, y, (x * 5 + y * 3) % 7 < 3);
+        const ImageData before = image;
+        QImage picture = borrowedPictureOf(image);
+        ASSERT_EQ(picture.constBits(), image.bytes()) << "shown from the image's own memory";
+        EXPECT_EQ(picture, pictureOf(image)) << "width " << width;
+        picture.setPixel(0, 0, picture.pixelIndex(0, 0) ^ 1);
+        EXPECT_EQ(image, before) << "width " << width;
+    }
+}
+
 TEST(DisplayCanvasMarks, AnOverlaysCanvasDrawsTheParticlesWithoutKeepingTheirMarks)
 {
     BlobResultStore store;
