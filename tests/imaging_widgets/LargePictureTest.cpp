@@ -1,6 +1,6 @@
-// The display's picture of a large image (laid on memory of its own, see pictureOf) holds the
-// image's pixels in Qt's own row layout, and the canvas of an overlay draws without keeping
-// particle marks.
+// The display's picture of a large image holds the image's pixels in Qt's own row layout, a
+// two-level image can be shown without a copy, and the canvas of an overlay draws without
+// keeping particle marks.
 #include "imaging/core/QelBlobResults.h"
 #include "imaging/core/image/ImageData.h"
 #include "imaging/core/image/MemoryImage.h"
