@@ -6,9 +6,7 @@
 #include "imaging/rendering/DisplayView.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <numeric>
 #include <optional>
