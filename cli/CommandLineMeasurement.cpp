@@ -62,11 +62,12 @@ MeasurementInputs inputsOf(const MeasureOptions& options)
 
 } // namespace
 
-CommandLineMeasurement::CommandLineMeasurement(const MeasureOptions& options)
+CommandLineMeasurement::CommandLineMeasurement(
+    const MeasureOptions& options, OverlayCanvas::TwoLevelPicture twoLevel)
     : m_inputs(inputsOf(options))
     , m_processArea(options.processArea)
     , m_wantsTable(options.particlesPath.has_value())
-    , m_display(options.overlayPath.has_value())
+    , m_display(options.overlayPath.has_value(), twoLevel)
 {
     m_analyser.setMemoryBudget(options.memoryLimit);
 }

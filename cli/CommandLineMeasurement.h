@@ -33,7 +33,11 @@ struct Measured {
 // the run: the first message stops it, the threshold box does not exist.
 class CommandLineMeasurement {
 public:
-    explicit CommandLineMeasurement(const MeasureOptions& options);
+    // `twoLevel`: how the overlay holds the two-level image it is given (see OverlayCanvas);
+    // Borrowed asks the caller to keep the images it measures alive and unchanged until their
+    // overlay is composed.
+    explicit CommandLineMeasurement(const MeasureOptions& options,
+        OverlayCanvas::TwoLevelPicture twoLevel = OverlayCanvas::TwoLevelPicture::Copied);
 
     // One measurement of `original`, or the first message of the run. `sizes`, when given,
     // measures the kept particles, and the particle table is then its table.

@@ -158,8 +158,14 @@ bool hasEveryClass(const std::string& report, std::int32_t divisions)
 
 } // namespace
 
-int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err)
+int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err,
+    const std::function<void(int)>& finished)
 {
+    const auto done = [&finished](int status) {
+        if (finished)
+            finished(status);
+        return status;
+    };
     if (const auto clash = clashingOutput(options)) {
         err << usageMessage(*clash);
         return exitUsage;
@@ -218,7 +224,9 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
     }
 
     // The report is kept until every file is written.
-    CommandLineMeasurement measurement(options);
+    // The two-level image the overlay shows (the original, or the measurement's own binary
+    // image) lives, unchanged, until the overlay is written below.
+    CommandLineMeasurement measurement(options, OverlayCanvas::TwoLevelPicture::Borrowed);
     auto measuredOrStopped = measurement.measure(
         original, sizes ? &*sizes : nullptr, original.BitsPerPixel() == 1 ? &original : nullptr);
     if (const auto* stopped = std::get_if<MeasurementStopped>(&measuredOrStopped)) {
@@ -259,7 +267,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         return exitFailure;
     }
     if (written.standardOutputUsed)
-        return exitSuccess; // standard output carries that output alone
+        return done(exitSuccess); // standard output carries that output alone
 
     out.write(measured.report.data(), std::streamsize(measured.report.size()));
     out.flush();
@@ -267,7 +275,7 @@ int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostr
         err << "qelmeasure: writing the report to standard output went wrong\n";
         return exitFailure;
     }
-    return exitSuccess;
+    return done(exitSuccess);
 }
 
 } // namespace qel::cli

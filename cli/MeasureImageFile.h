@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 
+#include <functional>
 #include <iosfwd>
 
 namespace qel::cli {
@@ -19,6 +20,13 @@ inline constexpr int exitUsage = 2;
 // "qelmeasure: FILE: " and the workstation's text; on failure nothing goes to `out`, except an
 // output already written there when a later file fails. A process area wholly outside the
 // image gives a warning on `err` and the usual report. Returns the exit status.
-int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err);
+//
+// `finished`, when given, is called with the exit status once everything has been written
+// (after a successful run, the report flushed), while the image, the measurement and its
+// threads are still held: a process that ends right after may end there (std::_Exit), since
+// freeing a large image's buffers one by one and joining the analyser's threads took a tenth
+// of qelmeasure's time. When it returns, they are freed as usual.
+int measureImageFile(const MeasureOptions& options, std::ostream& out, std::ostream& err,
+    const std::function<void(int)>& finished = {});
 
 } // namespace qel::cli

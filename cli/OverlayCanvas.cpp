@@ -1,15 +1,16 @@
 #include "cli/OverlayCanvas.h"
 
+#include "cli/PackedRowComposer.h"
 #include "cli/PalettePng.h"
+#include "imaging/rendering/DisplayPicture.h"
 #include "imaging/rendering/DisplayView.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace qel::cli {
@@ -40,6 +41,18 @@ private:
     uchar m_lastIndex = 0;
 };
 
+// Adds a drawing colour to the palette unless it is there already; false when that would make
+// more than 256 colours.
+bool addDrawingColour(QList<QRgb>& colours, QRgb colour)
+{
+    if (colours.contains(colour))
+        return true;
+    if (colours.size() == 256)
+        return false;
+    colours.push_back(colour);
+    return true;
+}
+
 } // namespace
 
 void OverlayCanvas::DrawColor(std::int32_t color)
@@ -54,7 +67,9 @@ void OverlayCanvas::Initialize()
 
 void OverlayCanvas::SetImage(const QelImage& image)
 {
-    if (m_drawing)
+    if (m_drawing && m_borrowsTwoLevel)
+        m_canvas.setPicture(borrowedPictureOf(image.data()));
+    else if (m_drawing)
         m_canvas.setImage(image);
 }
 
@@ -80,12 +95,8 @@ std::optional<QList<QRgb>> OverlayCanvas::paletteWithDrawingColours(const QImage
 {
     QList<QRgb> colours = picture.colorTable();
     bool fits = true;
-    m_canvas.drawings().forEachPiece(picture.size(), [&](int, int, int, QRgb colour) {
-        if (fits && !colours.contains(colour)) {
-            fits = colours.size() < 256;
-            colours.push_back(colour);
-        }
-    });
+    m_canvas.drawings().forEachPiece(picture.size(),
+        [&](int, int, int, QRgb colour) { fits = fits && addDrawingColour(colours, colour); });
     if (!fits)
         return std::nullopt;
     return colours;
@@ -121,12 +132,12 @@ QImage OverlayCanvas::composedImage() const
     return composed;
 }
 
-// The same composition row by row, straight into the PNG writer (on its threads): the
-// drawings' pieces are sorted by row first (counted per row, then laid out, each row's in
-// drawing order), and each row of the picture is expanded to indices and painted with its
-// pieces as it is written. An
-// 8192 x 8192 overlay then never holds its 64 MiB of pixels, whose first touch cost more than
-// composing them.
+// The same composition row by row, straight into the PNG writer (on its threads), in the
+// PNG's own packing: the drawings' pieces are sorted by row first (counted per row, the palette
+// made on the way, then laid out, each row's in drawing order), and each row of the picture is
+// packed at the PNG's bits per pixel and painted with its pieces as it is written. An 8192 x
+// 8192 overlay then never holds its pixels, whose first touch cost more than composing them,
+// and a row is 2 KiB of packed bits instead of 8 KiB of indices.
 std::optional<std::string> OverlayCanvas::composedPaletteImagePng() const
 {
     const QImage& picture = m_canvas.picture();
@@ -135,49 +146,35 @@ std::optional<std::string> OverlayCanvas::composedPaletteImagePng() const
     if (!m_drawing || picture.isNull() || picture.colorCount() == 0 || !oneOrEightBits)
         return std::nullopt;
     try {
-        const auto colours = paletteWithDrawingColours(picture);
-        if (!colours)
-            return std::nullopt;
         const int width = picture.width();
         const int height = picture.height();
         const DisplayDrawings& drawings = m_canvas.drawings();
+        QList<QRgb> colours = picture.colorTable();
+        bool fits = true;
         std::vector<std::uint32_t> rowStart(std::size_t(height) + 1, 0);
-        drawings.forEachPiece(
-            picture.size(), [&](int row, int, int, QRgb) { ++rowStart[std::size_t(row) + 1]; });
+        drawings.forEachPiece(picture.size(), [&](int row, int, int, QRgb colour) {
+            ++rowStart[std::size_t(row) + 1];
+            fits = fits && addDrawingColour(colours, colour);
+        });
+        if (!fits)
+            return std::nullopt;
         std::partial_sum(rowStart.begin(), rowStart.end(), rowStart.begin());
-        struct Piece {
-            int begin;
-            int end;
-            uchar index;
-        };
-        std::vector<Piece> pieces(rowStart.back());
+        std::vector<PackedPiece> pieces(rowStart.back());
         std::vector<std::uint32_t> next(rowStart.begin(), rowStart.end() - 1);
-        PieceColourIndex indexOf(*colours);
+        PieceColourIndex indexOf(colours);
         drawings.forEachPiece(picture.size(), [&](int row, int begin, int end, QRgb colour) {
             pieces[next[std::size_t(row)]++] = {begin, end, indexOf(colour)};
         });
         next = {};
 
-        // Each byte of a MonoLSB row, its lowest bit the leftmost pixel, as eight indices.
-        std::array<std::uint64_t, 256> expanded {};
-        for (unsigned byte = 0; byte < 256; ++byte)
-            for (unsigned bit = 0; bit < 8; ++bit)
-                expanded[byte] |= std::uint64_t((byte >> bit) & 1) << (8 * bit);
-        const auto composedRow = [&](int y, uchar* indices) {
-            const uchar* line = picture.constScanLine(y);
-            if (picture.format() == QImage::Format_Indexed8) {
-                std::copy_n(line, width, indices);
-            } else {
-                const int fullBytes = width / 8;
-                for (int b = 0; b < fullBytes; ++b)
-                    std::memcpy(indices + 8 * b, &expanded[line[b]], 8);
-                for (int x = 8 * fullBytes; x < width; ++x)
-                    indices[x] = uchar((line[x / 8] >> (x % 8)) & 1);
-            }
-            for (std::uint32_t p = rowStart[std::size_t(y)]; p < rowStart[std::size_t(y) + 1]; ++p)
-                std::fill(indices + pieces[p].begin, indices + pieces[p].end, pieces[p].index);
-        };
-        return palettePngOfRows(width, height, *colours, composedRow);
+        const int bits = paletteBitsPerPixel(colours.size());
+        const PackedRowComposer composer(picture, bits);
+        return palettePngOfRows(width, height, colours, [&](int y, uchar* packed) {
+            composer.compose(y,
+                std::span(pieces.data() + rowStart[std::size_t(y)],
+                    pieces.data() + rowStart[std::size_t(y) + 1]),
+                packed);
+        });
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -16,8 +16,16 @@ namespace qel::cli {
 // With drawing off every call is ignored, so a run that writes no overlay pays nothing for it.
 class OverlayCanvas final : public QelDrawing {
 public:
-    explicit OverlayCanvas(bool drawing)
+    // How a two-level image given to SetImage is held: copied, as the display holds it, or
+    // borrowed (shown from the image's own memory, see borrowedPictureOf), for a caller that
+    // keeps the image alive and unchanged until the overlay is composed or the next SetImage.
+    // Copying an 8192 x 8192 image took a tenth of an overlay run, most of it page faults.
+    enum class TwoLevelPicture { Copied, Borrowed };
+
+    explicit OverlayCanvas(bool drawing, TwoLevelPicture twoLevel = TwoLevelPicture::Copied)
         : m_drawing(drawing)
+        , m_borrowsTwoLevel(twoLevel == TwoLevelPicture::Borrowed)
+        , m_canvas(DisplayCanvas::ParticleMarks::NotKept) // no pointer, no particle numbers
     {
     }
 
@@ -42,6 +50,7 @@ private:
     std::optional<QList<QRgb>> paletteWithDrawingColours(const QImage& picture) const;
 
     bool m_drawing;
+    bool m_borrowsTwoLevel;
     DisplayCanvas m_canvas;
 };
 

@@ -6,6 +6,8 @@
 #include "cli/MeasureImageFile.h"
 #include "cli/RecipeOptions.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -37,7 +39,11 @@ int measure(const qel::cli::MeasureOptions& options)
         return runBatch(options, std::cin, std::cout, std::cerr);
     if (options.imagePath.empty())
         return exitSuccess; // --save-recipe alone
-    return measureImageFile(options, std::cout, std::cerr);
+    // Nothing is left to do after a file's measurement: the process ends without freeing it.
+    return measureImageFile(options, std::cout, std::cerr, [](int status) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    });
 }
 
 } // namespace

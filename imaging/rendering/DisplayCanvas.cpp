@@ -24,7 +24,11 @@ void DisplayCanvas::reset()
 
 void DisplayCanvas::setImage(const QelImage& image)
 {
-    QImage picture = pictureOf(image.data());
+    setPicture(pictureOf(image.data()));
+}
+
+void DisplayCanvas::setPicture(QImage picture)
+{
     const bool overItsGreyImage = picture.format() == QImage::Format_MonoLSB
         && m_picture.format() == QImage::Format_Indexed8 && m_picture.size() == picture.size();
     if (overItsGreyImage)
@@ -47,7 +51,8 @@ void DisplayCanvas::drawRectangle(const QelRect& rect)
 void DisplayCanvas::drawParticles(const QelBlobResults& results)
 {
     DisplayParticles particles;
-    particles.assign(results);
+    if (m_keepsMarks)
+        particles.assign(results);
     m_drawings.addParticles(results, m_drawColour);
     m_particles = std::move(particles);
 }

@@ -28,6 +28,16 @@ namespace qel {
 // particles. Any other image replaces it.
 class DisplayCanvas {
 public:
+    // Whether the canvas keeps the marks of the particles drawn (particles()): a display needs
+    // them for the status under the pointer and the particle numbers; an overlay written to a
+    // file has neither, and copying every run of a large image cost as much as drawing it.
+    enum class ParticleMarks { Kept, NotKept };
+
+    explicit DisplayCanvas(ParticleMarks marks = ParticleMarks::Kept)
+        : m_keepsMarks(marks == ParticleMarks::Kept)
+    {
+    }
+
     // The draw colour before the first setDrawColor (red).
     static constexpr std::int32_t initialDrawColor = 255;
 
@@ -38,11 +48,13 @@ public:
     // The image's picture, without drawings. Throws std::bad_alloc when the picture cannot be
     // allocated and then keeps what it held, drawings included.
     void setImage(const QelImage& image);
+    // As setImage, with the image's picture made by the caller (pictureOf or borrowedPictureOf).
+    void setPicture(QImage picture);
     // The rectangle's pixels follow pixelWindowOf for the picture held now; a rectangle
     // outside the picture draws nothing.
     void drawRectangle(const QelRect& rect);
-    // Every particle of the collection, from its runs. An exception of the collection's reads
-    // passes on and adds nothing.
+    // Every particle of the collection, from its runs (and their marks, when kept). An
+    // exception of the collection's reads passes on and adds nothing.
     void drawParticles(const QelBlobResults& results);
     void clearDrawings();
 
@@ -70,6 +82,7 @@ public:
 
     const QImage& picture() const { return m_picture; }
     const DisplayDrawings& drawings() const { return m_drawings; }
+    // Empty when the canvas keeps no particle marks.
     const DisplayParticles& particles() const { return m_particles; }
     // The grey level at image pixel (x, y) (see above): the 8-bit value of a grey or palette
     // image, the grey of a colour pixel, 0 or 1 for a two-level image without a grey source.
@@ -85,6 +98,7 @@ private:
         return qRgb(int(value & 0xffu), int((value >> 8) & 0xffu), int((value >> 16) & 0xffu));
     }
 
+    bool m_keepsMarks;
     QImage m_picture;
     DisplayDrawings m_drawings;
     DisplayParticles m_particles;

@@ -37,6 +37,14 @@ void DisplayDrawings::addParticles(const QelBlobResults& results, QRgb colour)
     const std::size_t before = m_spans.size();
     try {
         const std::int32_t count = results.Count();
+        // Grown once to hold them all: a large image's runs grown by doubling were copied and
+        // faulted in twice. Never to less than double, so that many small collections in a row
+        // still cost their runs alone.
+        std::size_t runs = 0;
+        for (std::int32_t index = 0; index < count; ++index)
+            runs += results.Item(index).runCount;
+        if (m_spans.capacity() < before + runs)
+            m_spans.reserve(std::max(before + runs, 2 * m_spans.capacity()));
         for (std::int32_t index = 0; index < count; ++index) {
             for (const BlobRun& run : results.runsOf(results.Item(index)))
                 m_spans.push_back({run.first, run.y, run.last, run.y});

@@ -63,4 +63,17 @@ QImage pictureOf(const ImageData& image)
     return picture;
 }
 
+QImage borrowedPictureOf(const ImageData& image)
+{
+    if (image.bitsPerPixel() != 1 || image.width() <= 0 || image.height() <= 0
+        || image.stride() % 4 != 0)
+        return pictureOf(image);
+    QImage picture(image.bytes(), image.width(), image.height(), qsizetype(image.stride()),
+        QImage::Format_MonoLSB);
+    if (picture.isNull())
+        throw std::bad_alloc();
+    picture.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return picture;
+}
+
 } // namespace qel

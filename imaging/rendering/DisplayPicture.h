@@ -15,4 +15,10 @@ namespace qel {
 // Throws std::bad_alloc when the copy cannot be allocated. An empty image gives a null QImage.
 QImage pictureOf(const ImageData& image);
 
+// For a two-level image, the same picture without a copy: a read-only QImage over the image's
+// own rows (their 64-bit padding is whole 32-bit lines for Qt), which a write to it would copy
+// first. The image must stay alive and unchanged while the picture or a copy of it is used.
+// Anything else gives pictureOf's copy.
+QImage borrowedPictureOf(const ImageData& image);
+
 } // namespace qel

@@ -76,31 +76,38 @@ TEST(OverlayCanvas, TwoLevelPictureComposedWithAPaletteAsTheDisplayComposesIt)
     QelBlobResults results;
     results.assign(std::make_shared<const BlobResultStore>(store));
 
-    cli::OverlayCanvas canvas(true);
-    canvas.Initialize();
-    canvas.SetImage(MemoryImage(twoLevel));
-    DisplayDrawings drawings;
-    for (const QelRect& area : {rectOf(-5, 1, 40, 30), rectOf(10, 0, 12, 8)}) {
-        canvas.DrawColor(255);
-        canvas.DrawObject(0, area);
-        drawings.addOutline(pixelWindowOf(area, 70, 9), qRgb(255, 0, 0));
+    // Borrowed, the picture is the image's own memory: the image lives through the test.
+    const MemoryImage shown(twoLevel);
+    for (const auto twoLevelPicture : {cli::OverlayCanvas::TwoLevelPicture::Copied,
+             cli::OverlayCanvas::TwoLevelPicture::Borrowed}) {
+        SCOPED_TRACE(
+            twoLevelPicture == cli::OverlayCanvas::TwoLevelPicture::Copied ? "copied" : "borrowed");
+        cli::OverlayCanvas canvas(true, twoLevelPicture);
+        canvas.Initialize();
+        canvas.SetImage(shown);
+        DisplayDrawings drawings;
+        for (const QelRect& area : {rectOf(-5, 1, 40, 30), rectOf(10, 0, 12, 8)}) {
+            canvas.DrawColor(255);
+            canvas.DrawObject(0, area);
+            drawings.addOutline(pixelWindowOf(area, 70, 9), qRgb(255, 0, 0));
+        }
+        canvas.DrawColor(16711680);
+        canvas.DrawObject(0, results);
+        drawings.addParticles(results, qRgb(0, 0, 255));
+
+        const QImage composed = canvas.composedImage();
+        EXPECT_EQ(composed.format(), QImage::Format_Indexed8);
+        const QImage expected = composeAtImageResolution(pictureOf(twoLevel), drawings);
+        EXPECT_EQ(firstDifference(composed.convertToFormat(QImage::Format_RGB32), expected), "");
+
+        // The same composition made row by row into a PNG (70 columns: a part byte of the 1-bit
+        // rows at the end).
+        const auto png = canvas.composedPaletteImagePng();
+        ASSERT_TRUE(png);
+        const QImage decoded = QImage::fromData(
+            reinterpret_cast<const uchar*>(png->data()), qsizetype(png->size()), "PNG");
+        EXPECT_EQ(firstDifference(decoded.convertToFormat(QImage::Format_RGB32), expected), "");
     }
-    canvas.DrawColor(16711680);
-    canvas.DrawObject(0, results);
-    drawings.addParticles(results, qRgb(0, 0, 255));
-
-    const QImage composed = canvas.composedImage();
-    EXPECT_EQ(composed.format(), QImage::Format_Indexed8);
-    const QImage expected = composeAtImageResolution(pictureOf(twoLevel), drawings);
-    EXPECT_EQ(firstDifference(composed.convertToFormat(QImage::Format_RGB32), expected), "");
-
-    // The same composition made row by row into a PNG (70 columns: a part byte of the 1-bit
-    // rows at the end).
-    const auto png = canvas.composedPaletteImagePng();
-    ASSERT_TRUE(png);
-    const QImage decoded = QImage::fromData(
-        reinterpret_cast<const uchar*>(png->data()), qsizetype(png->size()), "PNG");
-    EXPECT_EQ(firstDifference(decoded.convertToFormat(QImage::Format_RGB32), expected), "");
 }
 
 } // namespace

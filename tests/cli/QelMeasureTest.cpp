@@ -1,5 +1,7 @@
 // qelmeasure as a whole process: exit statuses, its messages, its report of known particles,
 // the particle table, the overlay and the locale.
+#include "cli/CommandLine.h"
+#include "cli/MeasureImageFile.h"
 #include "tests/cli/QelMeasureRun.h"
 #include "tests/measurement/ExpectedOverlay.h"
 
@@ -11,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,33 @@ TEST_F(QelMeasureTest, MemoryLimitBoundsTheAnalysis)
         EXPECT_EQ(measured.status, 0) << measured.err.toStdString();
         EXPECT_TRUE(measured.out.contains("Detection number : 0")) << measured.out.toStdString();
     }
+}
+
+// The measurement tells its caller when everything is written, with the status: qelmeasure
+// ends the process there, so nothing may be left to write after it.
+TEST_F(QelMeasureTest, FinishedComesAfterTheReportWithTheStatus)
+{
+    const QString overlay = file(u"finished.png"_s);
+    auto parsed
+        = cli::parseCommandLine({"--overlay", overlay.toStdString(), greyFile.toStdString()});
+    ASSERT_TRUE(std::holds_alternative<cli::MeasureOptions>(parsed));
+    std::ostringstream out;
+    std::ostringstream err;
+    std::optional<int> finishedWith;
+    std::string writtenWhenFinished;
+    bool overlayWhenFinished = false;
+    const int status = cli::measureImageFile(
+        std::get<cli::MeasureOptions>(parsed), out, err, [&](int finishedStatus) {
+            finishedWith = finishedStatus;
+            writtenWhenFinished = out.str();
+            overlayWhenFinished = QFile::exists(overlay);
+        });
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(finishedWith, status);
+    EXPECT_TRUE(writtenWhenFinished.find("Detection number") != std::string::npos)
+        << writtenWhenFinished;
+    EXPECT_EQ(writtenWhenFinished, out.str());
+    EXPECT_TRUE(overlayWhenFinished);
 }
 
 TEST_F(QelMeasureTest, HelpAndVersion)

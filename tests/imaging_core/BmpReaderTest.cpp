@@ -13,7 +13,9 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <span>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace qel {
 namespace {
@@ -103,6 +105,10 @@ std::vector<GreyCase> greyCases()
         {"OnePixel", [](BmpRecipe& s) { s.width = 1, s.height = 1; }},
         {"WidestRow", [](BmpRecipe& s) { s.width = maxBmpSide, s.height = 1; }},
         {"TallestColumn", [](BmpRecipe& s) { s.width = 1, s.height = -maxBmpSide; }},
+        // Pixel data of several megabyte-sized reads, which a binarizing read shares out among
+        // threads.
+        {"ManyReadsBottomUp", [](BmpRecipe& s) { s.width = 1203, s.height = 2900; }},
+        {"ManyReadsTopDown", [](BmpRecipe& s) { s.width = 1203, s.height = -2900; }},
     };
     for (int width = 1; width <= 8; ++width) { // every padding of a row to 4 bytes
         static const char* names[]
@@ -350,6 +356,69 @@ TEST(BmpPacked, TwoAndFourBitFilesBecomePaletteImages)
         EXPECT_EQ(image.palette(), recipe.palette);
         for (std::size_t i = 0; i < recipe.pixels.size(); ++i)
             ASSERT_EQ(image.bytes()[i], recipe.pixels[i]) << bits << " bits, pixel " << i;
+    }
+}
+
+// A bitmap in memory that reads as a file may fail: a read of bytes past `truncatedFrom` with
+// Truncated, else of bytes past `readFailsFrom` with ReadFailed; concurrently or not.
+class FailingSource final : public BmpByteSource {
+public:
+    FailingSource(std::span<const std::uint8_t> bytes, bool concurrent, std::uint64_t readFailsFrom,
+        std::uint64_t truncatedFrom)
+        : m_bytes(bytes)
+        , m_concurrent(concurrent)
+        , m_readFailsFrom(readFailsFrom)
+        , m_truncatedFrom(truncatedFrom)
+    {
+    }
+    std::uint64_t size() const override { return m_bytes.size(); }
+    bool readsConcurrently() const override { return m_concurrent; }
+    BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
+        std::vector<std::uint8_t>& scratch) override
+    {
+        if (offset + count > m_truncatedFrom)
+            return BmpError::Truncated;
+        if (offset + count > m_readFailsFrom)
+            return BmpError::ReadFailed;
+        scratch.assign(m_bytes.begin() + std::ptrdiff_t(offset),
+            m_bytes.begin() + std::ptrdiff_t(offset + count));
+        view = scratch;
+        return BmpError::Success;
+    }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    bool m_concurrent;
+    std::uint64_t m_readFailsFrom;
+    std::uint64_t m_truncatedFrom;
+};
+
+// Read on threads or in order, a grey file binarized as it is read fails with the failure of
+// its first pixel read that failed, even where a later read failed first, and leaves the image
+// as it was.
+TEST(BmpBinarizingGrey, ReportsTheFirstFailedReadOnThreadsAsInOrder)
+{
+    BmpRecipe recipe;
+    recipe.width = 1500;
+    recipe.height = 4000; // six reads of about a megabyte
+    recipe.palette = greyRamp(256);
+    recipe.pixels = randomIndices(recipe, 11);
+    const auto file = buildBmp(recipe);
+    const std::uint64_t pixelsAt = 14 + 40 + 1024;
+    const std::uint64_t million = 1000000;
+    for (const bool concurrent : {false, true}) {
+        for (const auto& [readFailsFrom, truncatedFrom, expected] :
+            {std::tuple {pixelsAt + 2 * million + million / 2, pixelsAt + 3 * million + million / 2,
+                 BmpError::ReadFailed},
+                std::tuple {pixelsAt + 4 * million + million / 2, pixelsAt + million + million / 2,
+                    BmpError::Truncated}}) {
+            FailingSource source(file, concurrent, readFailsFrom, truncatedFrom);
+            ImageData image = sentinel();
+            EXPECT_EQ(decodeBmpBinarizingGrey(source, image, 128), expected)
+                << (concurrent ? "on threads" : "in order") << ", read fails from " << readFailsFrom
+                << ", truncated from " << truncatedFrom;
+            EXPECT_EQ(image, sentinel());
+        }
     }
 }
 

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace qel {
 
@@ -442,6 +446,72 @@ ImageData newImageFor(const Layout& layout)
 // nothing, small enough to stay in the cache while it is decoded.
 constexpr std::uint64_t chunkBytes = std::uint64_t(1) << 20;
 
+// The rows of an uncompressed 8-bit grey file binarized straight from the chunks as they are
+// read, the chunks shared out among a few threads (each takes the next chunk left, reads it into
+// its own scratch and binarizes its rows into their own bytes of `decoded`): reading 64 MiB from
+// the page cache and binarizing it were most of qelmeasure's time on an 8192 x 8192 image, and
+// both go several times faster on several cores. Where no thread can be started, the calling
+// thread reads what is left. The error of the first chunk that failed, as reading them in order
+// would give.
+BmpError binarizeGreyRowsOnThreads(
+    BmpByteSource& source, const Layout& layout, ImageData& decoded, std::uint8_t threshold)
+{
+    constexpr unsigned mostThreads = 4; // beyond them the memory's bandwidth is the limit
+    const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, chunkBytes / layout.rowBytes);
+    const std::uint64_t chunks = (std::uint64_t(layout.height) + rowsPerChunk - 1) / rowsPerChunk;
+    std::atomic<std::uint64_t> nextChunk {0};
+    std::mutex failureGuard;
+    std::uint64_t failedChunk = chunks;
+    BmpError failure = BmpError::Success;
+    std::atomic<bool> failed {false};
+    const auto readChunks = [&] {
+        std::vector<std::uint8_t> scratch;
+        for (std::uint64_t c = nextChunk++; c < chunks && !failed.load(); c = nextChunk++) {
+            const auto first = std::int32_t(c * rowsPerChunk);
+            const auto rows = std::int32_t(
+                std::min<std::uint64_t>(rowsPerChunk, std::uint64_t(layout.height - first)));
+            const std::uint64_t offset
+                = layout.pixelOffset + std::uint64_t(first) * layout.rowBytes;
+            std::span<const std::uint8_t> chunk;
+            BmpError e = BmpError::OutOfMemory;
+            try {
+                e = source.read(offset, std::size_t(rows * layout.rowBytes), chunk, scratch);
+            } catch (const std::bad_alloc&) {
+            }
+            if (e != BmpError::Success) {
+                const std::lock_guard lock(failureGuard);
+                if (c < failedChunk) {
+                    failedChunk = c;
+                    failure = e;
+                }
+                failed = true;
+                return;
+            }
+            for (std::int32_t r = 0; r < rows; ++r) {
+                const std::int32_t fileRow = first + r;
+                const std::int32_t y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
+                binarizeRow(chunk.data() + std::size_t(r) * layout.rowBytes, decoded.row(y),
+                    layout.width, threshold);
+            }
+        }
+    };
+    {
+        const auto helpers = unsigned(std::min<std::uint64_t>(
+            std::min(mostThreads, std::max(1u, std::thread::hardware_concurrency())) - 1,
+            chunks - 1));
+        std::vector<std::jthread> threads;
+        for (unsigned t = 0; t < helpers; ++t) {
+            try {
+                threads.emplace_back(readChunks);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        readChunks();
+    }
+    return failure;
+}
+
 // `binarizeAt`, when given, turns a grey file into its two-level image at that threshold,
 // a row at a time through one grey row, so that the grey image is never held whole.
 BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusable,
@@ -474,6 +544,13 @@ BmpError decodeChecked(BmpByteSource& source, ImageData& image, ImageData* reusa
     };
     const RowDecoder decoder(layout);
     const bool greyIsFileRow = decoder.rowIsItsOwnGreyImage();
+    if (binarizing && greyIsFileRow && source.readsConcurrently()) {
+        if (BmpError e = binarizeGreyRowsOnThreads(source, layout, decoded, *binarizeAt);
+            e != BmpError::Success)
+            return e;
+        image.swap(decoded);
+        return BmpError::Success;
+    }
     const std::uint64_t rowsPerChunk = std::max<std::uint64_t>(1, chunkBytes / layout.rowBytes);
     for (std::int32_t first = 0; first < layout.height;) {
         const auto rows = std::int32_t(

@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap/BmpDecoder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -46,6 +47,7 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     std::uint64_t size() const override { return m_size; }
+    bool readsConcurrently() const override { return true; } // pread keeps no file position
 
     BmpError read(std::uint64_t offset, std::size_t count, std::span<const std::uint8_t>& view,
         std::vector<std::uint8_t>& scratch) override
@@ -58,7 +60,7 @@ public:
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                m_error = errno;
+                m_error.store(errno);
                 return BmpError::ReadFailed;
             }
             if (got == 0)
@@ -69,12 +71,12 @@ public:
         return BmpError::Success;
     }
 
-    int error() const { return m_error; }
+    int error() const { return m_error.load(); }
 
 private:
     int m_fd;
     std::uint64_t m_size;
-    int m_error = 0;
+    std::atomic<int> m_error = 0;
 };
 
 // Opens `path` as loadBmpFile describes and hands the open file to `decode`.
