@@ -164,6 +164,37 @@ std::size_t chainLeftSideUp(const HullCorner* c, std::size_t count, HullCorner* 
     return n;
 }
 
+// The diameters from what a pairs kernel found: `corner(i)` gives hull vertex i; `ends`, the
+// vertices that are an end of a pair `squaredLength` long; `narrowEdges`, the edges that may be
+// the narrowest, with their reach and squared length. Two ends make one pair; otherwise every
+// pair of ends that long is found again, for the smallest angle.
+template <typename Corner>
+FeretDiameters diametersOfPairs(Corner corner, std::int64_t squaredLength, std::uint64_t ends,
+    std::uint64_t narrowEdges, const std::int32_t* edgeReach, const std::int32_t* edgeSquared)
+{
+    LongestPair longest;
+    const std::uint64_t laterEnds = ends & (ends - 1);
+    if (laterEnds != 0 && (laterEnds & (laterEnds - 1)) == 0) { // two ends
+        longest.consider(corner(std::size_t(std::countr_zero(ends))),
+            corner(std::size_t(std::countr_zero(laterEnds))));
+    } else {
+        for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
+            const HullCorner a = corner(std::size_t(std::countr_zero(rest)));
+            for (std::uint64_t later = rest & (rest - 1); later != 0; later &= later - 1) {
+                const HullCorner b = corner(std::size_t(std::countr_zero(later)));
+                if (squaredDistance(a, b) == squaredLength)
+                    longest.consider(a, b);
+            }
+        }
+    }
+    NarrowestWidth narrowest;
+    for (std::uint64_t rest = narrowEdges; rest != 0; rest &= rest - 1) {
+        const std::size_t i = std::size_t(std::countr_zero(rest));
+        narrowest.consider(edgeReach[i], edgeSquared[i]);
+    }
+    return diametersOf(longest, narrowest);
+}
+
 // packSmallHullAvx512's contract, in portable code.
 bool packSmallHull(const HullCorner* h, std::size_t n, std::uint32_t* packed)
 {
@@ -312,41 +343,45 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     if (n > largestPairedHull(m_search))
         return false;
     // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
-    const bool fits = m_search == FeretSearch::Avx512Pairs
-        ? packSmallHullAvx512(h, n, m_packed.data())
-        : packSmallHull(h, n, m_packed.data());
-    if (!fits)
-        return false;
-    const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
-        ? smallHullPairsAvx512(
-            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data())
-        : smallHullPairsAvx2(
-            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data());
+    LongestPairs pairs;
+    if (m_search == FeretSearch::Avx512Pairs && n <= registerHullMostCorners) {
+        if (!smallHullPairsInRegistersAvx512(h, n, pairs, m_edgeReach.data(), m_edgeSquared.data()))
+            return false;
+    } else {
+        const bool fits = m_search == FeretSearch::Avx512Pairs
+            ? packSmallHullAvx512(h, n, m_packed.data())
+            : packSmallHull(h, n, m_packed.data());
+        if (!fits)
+            return false;
+        pairs = m_search == FeretSearch::Avx512Pairs
+            ? smallHullPairsAvx512(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(),
+                m_edgeSquared.data())
+            : smallHullPairsAvx2(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(),
+                m_edgeSquared.data());
+    }
 
-    // The ends of the longest pairs, past the padding; two ends make one pair. Otherwise
-    // every pair of ends that long is found again, for the smallest angle.
     const std::uint64_t ends
         = n == smallHullMostCorners ? pairs.ends : pairs.ends & ((std::uint64_t(1) << n) - 1);
-    LongestPair longest;
-    const std::uint64_t laterEnds = ends & (ends - 1);
-    if (laterEnds != 0 && (laterEnds & (laterEnds - 1)) == 0) { // two ends
-        longest.consider(h[std::countr_zero(ends)], h[std::countr_zero(laterEnds)]);
-    } else {
-        for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
-            const std::size_t i = std::size_t(std::countr_zero(rest));
-            for (std::uint64_t later = rest & (rest - 1); later != 0; later &= later - 1) {
-                const std::size_t j = std::size_t(std::countr_zero(later));
-                if (squaredDistance(h[i], h[j]) == pairs.squaredLength)
-                    longest.consider(h[i], h[j]);
-            }
-        }
-    }
-    NarrowestWidth narrowest;
-    for (std::uint64_t rest = pairs.narrowEdges; rest != 0; rest &= rest - 1) {
-        const std::size_t i = std::size_t(std::countr_zero(rest));
-        narrowest.consider(m_edgeReach[i], m_edgeSquared[i]);
-    }
-    diameters = diametersOf(longest, narrowest);
+    diameters = diametersOfPairs([h](std::size_t i) { return h[i]; }, pairs.squaredLength, ends,
+        pairs.narrowEdges, m_edgeReach.data(), m_edgeSquared.data());
+    return true;
+}
+
+bool FeretCalipers::measureShortOneRunRows(
+    const std::int32_t* runs, std::size_t count, std::int32_t endOffset, FeretDiameters& diameters)
+{
+    ShortOneRunHull hull;
+    if (m_search != FeretSearch::Avx512Pairs
+        || !shortOneRunHullAvx512(runs, count, endOffset, hull))
+        return false;
+    const LongestPairs pairs = smallHullPairsOfPackedAvx512(
+        hull.packed, hull.count, m_edgeReach.data(), m_edgeSquared.data());
+    diameters = diametersOfPairs(
+        [&hull](std::size_t i) {
+            return HullCorner {hull.x[i], hull.y[i]};
+        },
+        pairs.squaredLength, pairs.ends, pairs.narrowEdges, m_edgeReach.data(),
+        m_edgeSquared.data());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "measurement/ParticleMeasures.h"
 
 #include "measurement/CroftonPerimeter.h"
+#include "measurement/OneRunHullSides.h"
 #include "measurement/OneRunRows.h"
 #include "measurement/RunColumns.h"
 
@@ -15,8 +16,11 @@ namespace qel {
 
 namespace {
 
-// Below about 8 runs the gathers and the lane sums cost more than the scalar loops.
-constexpr std::size_t fewestVectorRuns = 8;
+// The lane sums load the runs with masked loads, which pay from two runs on (their three
+// scalar loops, each with an exit that hardly predicts, cost more); the hull's corner rows in
+// lanes pay from about 8.
+constexpr std::size_t fewestVectorRuns = 2;
+constexpr std::size_t fewestVectorHullRows = 8;
 
 // The runs as the vector kernels read them: records of three 32-bit words, y first, and the
 // end's offset from the record's last word to past the last column.
@@ -119,7 +123,11 @@ ParticleMeasures ParticleMeasurer::measureRows(
         if (oneRunPerRow)
             crofton.addRowsOfOneRun(runs);
     }
-    if (oneRunPerRow)
+    // Short particles of one run per row, most of them, have their hull built in lanes.
+    FeretDiameters feret;
+    const bool feretDone = oneRunPerRow && m_shortHullsInLanes && runs.size() <= mostShortHullRuns
+        && m_calipers.measureShortOneRunRows(runRecords(runs), runs.size(), pastLast<Run>, feret);
+    if (oneRunPerRow && !feretDone)
         addEveryRowOfOneRun(runs, left, right, hull);
     const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
     std::size_t rowBegin = rowsDone ? runs.size() : 0;
@@ -137,7 +145,8 @@ ParticleMeasures ParticleMeasurer::measureRows(
     ParticleMeasures m;
     m.area = double(crofton.area());
     m.ecd = std::sqrt(4 * m.area / std::numbers::pi);
-    const FeretDiameters feret = m_calipers.finishRows(hull);
+    if (!feretDone)
+        feret = m_calipers.finishRows(hull);
     m.feretMax = feret.maximum;
     m.feretMin = feret.minimum;
     m.feretAngle = feret.angle;
@@ -177,7 +186,7 @@ void ParticleMeasurer::addEveryRowOfOneRun(
     std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const
 {
     constexpr std::int64_t widestForLanes = std::int64_t(1) << 29;
-    if (m_vectorHullSides && runs.size() >= fewestVectorRuns
+    if (m_vectorHullSides && runs.size() >= fewestVectorHullRows
         && std::int64_t(right) - left <= widestForLanes)
         hull.addEveryRowOfOneRunAvx512(runRecords(runs), runs.size(), pastLast<Run>);
     else

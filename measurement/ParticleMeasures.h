@@ -58,13 +58,17 @@ struct MeasurerPaths {
     // Particles with several runs in a row and at most 64 pixels wide counted on bit masks of
     // their rows (see RowMasks.h); only where cpuHasPopcount().
     bool rowMasks = cpuHasPopcount();
-    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 8 runs; only
+    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 2 runs; only
     // where cpuHasAvx512().
     bool vectorRows = cpuHasAvx512();
     // The hull's candidate corners of rows of one run each (those particles, and the rows the
     // bit masks counted) found in AVX-512 lanes (see OneRunHullSides.h), from 8 rows; only where
     // cpuHasAvx512().
     bool vectorHullSides = cpuHasAvx512();
+    // The hull of short particles of one run per row (see shortOneRunHullAvx512) built and
+    // searched without leaving the AVX-512 registers; only where cpuHasAvx512() and with
+    // feretSearch Avx512Pairs.
+    bool shortHullsInLanes = cpuHasAvx512();
 };
 
 // Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
@@ -76,6 +80,7 @@ public:
         : m_rowMasks(paths.rowMasks)
         , m_vectorRows(paths.vectorRows)
         , m_vectorHullSides(paths.vectorHullSides)
+        , m_shortHullsInLanes(paths.shortHullsInLanes)
         , m_calipers(paths.feretSearch)
     {
     }
@@ -115,6 +120,7 @@ private:
     bool m_rowMasks;
     bool m_vectorRows;
     bool m_vectorHullSides;
+    bool m_shortHullsInLanes;
     std::vector<std::uint64_t> m_rowMaskWords; // one per row
     std::vector<ParticleRun> m_rowExtents; // one per row: its first pixel to past its last
     std::vector<ParticleRun> m_sorted;
