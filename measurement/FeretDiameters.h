@@ -168,11 +168,11 @@ public:
     // Needs at least one row added.
     FeretDiameters finishRows(HullChains& chains);
 
-    // The diameters of a particle of `count` (1 .. mostShortHullRuns, OneRunHullSides.h) runs,
-    // one per row, each right below the previous one, from records as sumOneRunRowsAvx512 reads
-    // them, the hull built in AVX-512 lanes (shortOneRunHullAvx512) instead of fed by rows:
-    // the same doubles as finishRows. False, with nothing measured, where the search is not
-    // Avx512Pairs or the particle is too wide for it.
+    // The diameters of a particle of `count` (>= 1) runs, one per row, each right below the
+    // previous one, from records as sumOneRunRowsAvx512 reads them, the hull built in AVX-512
+    // lanes (shortOneRunHullAvx512, OneRunHullSides.h) instead of fed by rows: the same doubles
+    // as finishRows. False, with nothing measured, where the search is not Avx512Pairs or the
+    // lanes do not hold the particle's hull.
     bool measureShortOneRunRows(const std::int32_t* runs, std::size_t count, std::int32_t endOffset,
         FeretDiameters& diameters);
 

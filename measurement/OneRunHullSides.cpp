@@ -87,7 +87,8 @@ __attribute__((target("avx512f"), always_inline)) inline __mmask16 turningLanes(
     const __m512i previousY = _mm512_maskz_alignr_epi32(allLanes, y, y, 15);
     const __m512i nextX = _mm512_maskz_alignr_epi32(allLanes, x, x, 1);
     const __m512i nextY = _mm512_maskz_alignr_epi32(allLanes, y, y, 1);
-    // cross(previous, corner, next); every difference within 2^15 in x and 16 in y.
+    // cross(previous, corner, next); every difference within 2^15 in x and 2^14 in y, so
+    // that each product stays below 2^29.
     const __m512i cross = _mm512_sub_epi32(
         _mm512_mullo_epi32(_mm512_sub_epi32(x, previousX), _mm512_sub_epi32(nextY, previousY)),
         _mm512_mullo_epi32(_mm512_sub_epi32(y, previousY), _mm512_sub_epi32(nextX, previousX)));
@@ -97,89 +98,62 @@ __attribute__((target("avx512f"), always_inline)) inline __mmask16 turningLanes(
     return __mmask16((turns | ends) & ((1u << count) - 1));
 }
 
-// The outer corners of 16 corner rows from `first`, relative to `origin`, and the runs' ends
-// the next lane group needs.
-struct SideLanes {
-    __m512i end; // runs first .. first + 15: past the last column, or noEnd past the last run
-    __m512i start; // their first column, or noStart
-    __m512i rightX; // corner row first + lane: the larger end of the runs above and below it
-    __m512i leftX; // the smaller start
-    __mmask16 outside = 0; // the corner rows further than smallHullCoordinateLimit in x
-};
-
-// `endAbove`, `startAbove`: SideLanes::end and start of the group before (for the first,
-// noEnd and noStart: ends that never win, so that the top corner row is its one run's).
-__attribute__((target("avx512f"), always_inline)) inline SideLanes cornerRowLanes(
-    const std::int32_t* runs, std::size_t count, std::int32_t endOffset, std::size_t first,
-    __m512i origin, __m512i endAbove, __m512i startAbove)
+// The lanes of `x` among `lanesToCheck` further than smallHullCoordinateLimit from 0.
+__attribute__((target("avx512f"), always_inline)) inline __mmask16 outsidePackedRange(
+    __mmask16 lanesToCheck, __m512i x)
 {
-    const __m512i noEnd = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
-    const __m512i noStart = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
-    const std::size_t rest = count > first ? count - first : 0;
-    const __mmask16 present = rest >= 16 ? allLanes : __mmask16((1u << rest) - 1);
-    const RunRecordLanes records = loadRunRecordLanes(runs + 3 * first, rest);
-    SideLanes lanes;
-    lanes.end = _mm512_mask_add_epi32(noEnd, present, records.last, _mm512_set1_epi32(endOffset));
-    lanes.start = _mm512_mask_mov_epi32(noStart, present, records.first);
-    const __m512i endsAbove = _mm512_maskz_alignr_epi32(allLanes, lanes.end, endAbove, 15);
-    const __m512i startsAbove = _mm512_maskz_alignr_epi32(allLanes, lanes.start, startAbove, 15);
-    lanes.rightX = _mm512_sub_epi32(_mm512_maskz_max_epi32(allLanes, endsAbove, lanes.end), origin);
-    lanes.leftX
-        = _mm512_sub_epi32(_mm512_maskz_min_epi32(allLanes, startsAbove, lanes.start), origin);
-    // |x| <= limit as one unsigned comparison (the ends are within 2^30 of each other).
+    // |x| <= limit as one unsigned comparison (a difference that wrapped lies far outside).
     const __m512i limit = _mm512_set1_epi32(smallHullCoordinateLimit);
     const __m512i span = _mm512_set1_epi32(2 * smallHullCoordinateLimit);
-    lanes.outside = _mm512_cmpgt_epu32_mask(_mm512_add_epi32(lanes.rightX, limit), span)
-        | _mm512_cmpgt_epu32_mask(_mm512_add_epi32(lanes.leftX, limit), span);
-    return lanes;
+    return _mm512_mask_cmpgt_epu32_mask(lanesToCheck, _mm512_add_epi32(x, limit), span);
 }
 
-struct RightSide {
-    static constexpr bool right = true;
-};
-struct LeftSide {
-    static constexpr bool right = false;
-};
-
-// The lanes whose corner `x` turns strictly with the corner rows above and below, 2 x - (their
-// x) > 0 on the right side, < 0 on the left.
-template <typename Side>
-__attribute__((target("avx512f"), always_inline)) inline __mmask16 turnsOfConsecutive(
-    __m512i x, __m512i above, __m512i below)
+// The lanes of `kept` (its first `count` lanes) followed by the first lanes of `added`.
+__attribute__((target("avx512f"), always_inline)) inline __m512i appendLanes(
+    __m512i kept, unsigned count, __m512i added, __m512i lanes)
 {
-    const __m512i turn = _mm512_sub_epi32(_mm512_sub_epi32(x, above), _mm512_sub_epi32(below, x));
-    return Side::right ? _mm512_cmpgt_epi32_mask(turn, _mm512_setzero_si512())
-                       : _mm512_cmplt_epi32_mask(turn, _mm512_setzero_si512());
-}
-
-// turnsOfConsecutive for corner rows 0 .. 31 (`upper`: 0 .. 15, `lower`: 16 .. 31); the first
-// and last rows' bits are meaningless.
-template <typename Side>
-__attribute__((target("avx512f"), always_inline)) inline std::uint32_t consecutiveTurns(
-    __m512i upper, __m512i lower)
-{
-    const __mmask16 upperTurns
-        = turnsOfConsecutive<Side>(upper, _mm512_maskz_alignr_epi32(allLanes, upper, upper, 15),
-            _mm512_maskz_alignr_epi32(allLanes, lower, upper, 1));
-    const __mmask16 lowerTurns
-        = turnsOfConsecutive<Side>(lower, _mm512_maskz_alignr_epi32(allLanes, lower, upper, 15),
-            _mm512_maskz_alignr_epi32(allLanes, lower, lower, 1));
-    return std::uint32_t(upperTurns) | (std::uint32_t(lowerTurns) << 16);
-}
-
-// The lanes of `upper` (rows 0 .. 15) and `lower` (16 .. 31) whose bit is set in `kept`, in
-// order in one register; at most 16 bits are set.
-__attribute__((target("avx512f,popcnt"), always_inline)) inline __m512i mergeKept(
-    std::uint32_t kept, __m512i upper, __m512i lower, __m512i lanes)
-{
-    const __m512i keptUpper = _mm512_maskz_compress_epi32(__mmask16(kept), upper);
-    const __m512i keptLower = _mm512_maskz_compress_epi32(__mmask16(kept >> 16), lower);
-    const auto upperCount = std::int32_t(std::popcount(kept & 0xFFFFu));
-    // Lane i < upperCount from keptUpper, else lane i - upperCount of keptLower (index 16 + ..).
-    const __mmask16 fromLower = _mm512_cmpge_epi32_mask(lanes, _mm512_set1_epi32(upperCount));
+    // Lane i < count from `kept`, else lane i - count of `added` (the permute's 16 + ...).
+    const __mmask16 fromAdded = _mm512_cmpge_epi32_mask(lanes, _mm512_set1_epi32(int(count)));
     const __m512i index
-        = _mm512_mask_add_epi32(lanes, fromLower, lanes, _mm512_set1_epi32(16 - upperCount));
-    return _mm512_maskz_permutex2var_epi32(allLanes, keptUpper, index, keptLower);
+        = _mm512_mask_add_epi32(lanes, fromAdded, lanes, _mm512_set1_epi32(16 - int(count)));
+    return _mm512_maskz_permutex2var_epi32(allLanes, kept, index, added);
+}
+
+// One side's hull candidates in one register: x relative to the hull's first vertex, y to the
+// top corner row, from the top.
+struct SideCandidates {
+    __m512i x;
+    __m512i y;
+    unsigned count = 1;
+    bool tooMany = false; // more than 16 candidates: the lanes do not hold them
+};
+
+// Appends the lanes of `keep` among `corners` (the corner rows of `rows`) to `side`.
+__attribute__((target("avx512f,popcnt"), always_inline)) inline void addCandidates(
+    SideCandidates& side, __mmask16 keep, __m512i corners, __m512i rows, __m512i lanes)
+{
+    const auto added = unsigned(std::popcount(unsigned(keep)));
+    side.tooMany |= side.count + added > 16;
+    side.x = appendLanes(side.x, side.count, _mm512_maskz_compress_epi32(keep, corners), lanes);
+    side.y = appendLanes(side.y, side.count, _mm512_maskz_compress_epi32(keep, rows), lanes);
+    side.count = std::min(side.count + added, 16u);
+}
+
+// Drops, in rounds, the corners of `side` that do not turn strictly with their neighbours,
+// until every one does (`Turn` as for turningLanes).
+template <int Turn>
+__attribute__((target("avx512f,popcnt"), always_inline)) inline void dropInRounds(
+    SideCandidates& side)
+{
+    for (;;) {
+        const __mmask16 turning = turningLanes<Turn>(side.x, side.y, side.count);
+        const auto left = unsigned(std::popcount(unsigned(turning)));
+        if (left == side.count)
+            return;
+        side.x = _mm512_maskz_compress_epi32(turning, side.x);
+        side.y = _mm512_maskz_compress_epi32(turning, side.y);
+        side.count = left;
+    }
 }
 
 } // namespace
@@ -187,51 +161,64 @@ __attribute__((target("avx512f,popcnt"), always_inline)) inline __m512i mergeKep
 __attribute__((target("avx512f,popcnt,bmi2"))) bool shortOneRunHullAvx512(
     const std::int32_t* runs, std::size_t count, std::int32_t endOffset, ShortOneRunHull& hull)
 {
-    // Corner rows 0 .. 15 in the first lane group, 16 .. 31 in the second: row j lies between
-    // runs j - 1 and j, relative to the top corner row's right corner.
-    const __m512i origin = _mm512_set1_epi32(runs[2] + endOffset);
-    // Before the first run and past the last, ends that never win: the top and bottom corner
-    // rows are then their one run's.
+    // Corner rows within the packed range, so that every product in turningLanes fits 32 bits.
+    if (count >= std::size_t(smallHullCoordinateLimit))
+        return false;
+    const std::int32_t originX = runs[2] + endOffset; // the top corner row's right corner
+    const __m512i origin = _mm512_set1_epi32(originX);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i zero = _mm512_setzero_si512();
+    // The top corner row's corners are its one run's, and so are the bottom one's.
+    SideCandidates right {zero, zero};
+    SideCandidates left {_mm512_maskz_set1_epi32(1, runs[1] - originX), zero};
+    // Past the runs, and before the first, an end that never wins (as oneRunHullSidesAvx512).
     const __m512i noEnd = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
     const __m512i noStart = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
-    const SideLanes upper = cornerRowLanes(runs, count, endOffset, 0, origin, noEnd, noStart);
-    const SideLanes lower
-        = cornerRowLanes(runs, count, endOffset, 16, origin, upper.end, upper.start);
-    const std::uint32_t rowMask = (2u << count) - 1; // corner rows 0 .. count
-    if (((upper.outside | (std::uint32_t(lower.outside) << 16)) & rowMask) != 0)
-        return false;
-    // The first round, over every corner row: rows one below the other, so that the turn is
-    // 2 x - (the neighbours' x). The top and bottom rows are kept.
-    const std::uint32_t ends = 1u | (1u << count);
-    const std::uint32_t rightTurns = consecutiveTurns<RightSide>(upper.rightX, lower.rightX);
-    const std::uint32_t leftTurns = consecutiveTurns<LeftSide>(upper.leftX, lower.leftX);
-    const std::uint32_t rightKept = (rightTurns | ends) & rowMask;
-    const std::uint32_t leftKept = (leftTurns | ends) & rowMask;
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i lowerLanes = _mm512_add_epi32(lanes, _mm512_set1_epi32(16));
-    unsigned rightCount = unsigned(std::popcount(rightKept));
-    unsigned leftCount = unsigned(std::popcount(leftKept));
-    if (rightCount > 16 || leftCount > 16)
-        return false;
-    __m512i rightX = mergeKept(rightKept, upper.rightX, lower.rightX, lanes);
-    __m512i rightY = mergeKept(rightKept, lanes, lowerLanes, lanes);
-    __m512i leftX = mergeKept(leftKept, upper.leftX, lower.leftX, lanes);
-    __m512i leftY = mergeKept(leftKept, lanes, lowerLanes, lanes);
-    // Then rounds over the corners left, until every one turns with its neighbours.
-    for (;;) {
-        const __mmask16 rightTurning = turningLanes<+1>(rightX, rightY, rightCount);
-        const __mmask16 leftTurning = turningLanes<-1>(leftX, leftY, leftCount);
-        const unsigned rightLeft = unsigned(std::popcount(unsigned(rightTurning)));
-        const unsigned leftLeft = unsigned(std::popcount(unsigned(leftTurning)));
-        if (rightLeft == rightCount && leftLeft == leftCount)
-            break;
-        rightX = _mm512_maskz_compress_epi32(rightTurning, rightX);
-        rightY = _mm512_maskz_compress_epi32(rightTurning, rightY);
-        leftX = _mm512_maskz_compress_epi32(leftTurning, leftX);
-        leftY = _mm512_maskz_compress_epi32(leftTurning, leftY);
-        rightCount = rightLeft;
-        leftCount = leftLeft;
+    __m512i previousEnd = noEnd;
+    __m512i previousStart = noStart;
+    __mmask16 outside = 0;
+    // The lanes' corner rows are k - 1 .. k + 14, as in oneRunHullSidesAvx512; the first round
+    // keeps those that turn with the corner rows above and below.
+    for (std::size_t k = 0; k <= count; k += 16) {
+        const std::size_t rest = count - k;
+        const __mmask16 present = rest >= 16 ? allLanes : __mmask16((1u << rest) - 1);
+        const __mmask16 between
+            = __mmask16((rest >= 15 ? allLanes : (2u << rest) - 1) & (k == 0 ? 0xFFFCu : allLanes));
+        const RunRecordLanes records = loadRunRecordLanes(runs + 3 * k, rest);
+        const __m512i start = _mm512_mask_mov_epi32(noStart, present, records.first);
+        const __m512i end
+            = _mm512_mask_add_epi32(noEnd, present, records.last, _mm512_set1_epi32(endOffset));
+        __m512i rightCorners, leftCorners;
+        const __m512i rightTurns = cornerTurns(end, previousEnd, MaxLanes(), rightCorners);
+        const __m512i leftTurns = cornerTurns(start, previousStart, MinLanes(), leftCorners);
+        const __mmask16 rightKeep = _mm512_mask_cmpgt_epi32_mask(between, rightTurns, zero);
+        const __mmask16 leftKeep = _mm512_mask_cmplt_epi32_mask(between, leftTurns, zero);
+        rightCorners = _mm512_sub_epi32(rightCorners, origin);
+        leftCorners = _mm512_sub_epi32(leftCorners, origin);
+        outside |= outsidePackedRange(rightKeep, rightCorners)
+            | outsidePackedRange(leftKeep, leftCorners);
+        const __m512i rows = _mm512_add_epi32(lanes, _mm512_set1_epi32(std::int32_t(k) - 1));
+        addCandidates(right, rightKeep, rightCorners, rows, lanes);
+        addCandidates(left, leftKeep, leftCorners, rows, lanes);
+        if (right.tooMany || left.tooMany)
+            return false;
+        previousEnd = end;
+        previousStart = start;
     }
+    const std::int32_t* const last = runs + 3 * (count - 1);
+    const __m512i bottomRow = _mm512_set1_epi32(std::int32_t(count));
+    addCandidates(right, 1, _mm512_set1_epi32(last[2] + endOffset - originX), bottomRow, lanes);
+    addCandidates(left, 1, _mm512_set1_epi32(last[1] - originX), bottomRow, lanes);
+    outside |= outsidePackedRange(1, left.x)
+        | outsidePackedRange(1, _mm512_set1_epi32(last[1] - originX))
+        | outsidePackedRange(1, _mm512_set1_epi32(last[2] + endOffset - originX));
+    if (outside != 0 || right.tooMany || left.tooMany)
+        return false;
+    // Then rounds over the corners left, until every one turns with its neighbours.
+    dropInRounds<+1>(right);
+    dropInRounds<-1>(left);
+    const __m512i rightX = right.x, rightY = right.y, leftX = left.x, leftY = left.y;
+    const unsigned rightCount = right.count, leftCount = left.count;
     // Hull vertex i: the right side's lane i, then the left side's from the bottom, lane
     // count - 1 - i of the left side (the permute's index 16 + lane); zeros past the last.
     const unsigned n = rightCount + leftCount;

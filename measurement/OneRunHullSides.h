@@ -37,11 +37,12 @@ struct HullSideCounts {
 HullSideCounts oneRunHullSidesAvx512(const std::int32_t* runs, std::size_t count,
     std::int32_t endOffset, HullCorner* right, HullCorner* left);
 
-// The most runs shortOneRunHullAvx512 takes: their corner rows fill two lane groups.
-inline constexpr std::size_t mostShortHullRuns = 31;
+// The most runs for which shortOneRunHullAvx512 is worth trying: above, a side has more than
+// 16 corners that turn with the rows above and below, nearly always.
+inline constexpr std::size_t mostShortHullRuns = 96;
 
-// The convex hull of a short particle, in the order FeretCalipers walks it: from the top corner
-// row's right corner down the right side, then up the left side.
+// The convex hull of a particle of few hull vertices, in the order FeretCalipers walks it:
+// from the top corner row's right corner down the right side, then up the left side.
 struct ShortOneRunHull {
     // Each vertex relative to the first, packed as SmallHullPairs.h packs them, then zeros up to
     // registerHullMostCorners entries (what smallHullPairsOfPackedAvx512 reads).
@@ -52,16 +53,17 @@ struct ShortOneRunHull {
     std::size_t count = 0; // 4 .. 32 vertices
 };
 
-// Builds the hull of a particle of `count` (1 .. mostShortHullRuns) runs, one per row, each row
-// right below the previous one, from records as for oneRunHullSidesAvx512, without leaving the
-// registers: each side's corner rows are dropped, in rounds, where they do not turn strictly
-// with the corners left on either side, until every corner turns. What is left is what
-// Andrew's monotone chain keeps (a corner that does not turn with two corners of the particle
-// is no hull vertex, and a chain monotone in y that turns strictly at every corner is convex),
-// without the chain's pops, whose branches hardly predict. False, with `hull` meaningless, where
-// some corner lies further than smallHullCoordinateLimit from the first in x, or where more than
-// 16 corners of a side turn with the corner rows above and below (one lane group a side). May
-// only run where cpuHasAvx512().
+// Builds the hull of a particle of `count` (>= 1) runs, one per row, each row right below the
+// previous one, from records as for oneRunHullSidesAvx512, in registers: the corner rows that
+// turn strictly with the rows above and below are gathered into one register a side, and then
+// dropped, in rounds, where they do not turn strictly with the corners left on either side,
+// until every corner turns. What is left is what Andrew's monotone chain keeps (a corner that
+// does not turn with two corners of the particle is no hull vertex, and a chain monotone in y
+// that turns strictly at every corner is convex), without the chain's pops, whose branches
+// hardly predict. False, with `hull` meaningless, where more than 16 corners of a side turn with
+// the rows above and below (one lane group a side), some candidate lies further than
+// smallHullCoordinateLimit from the first in x, or the particle has that many rows. May only
+// run where cpuHasAvx512().
 bool shortOneRunHullAvx512(
     const std::int32_t* runs, std::size_t count, std::int32_t endOffset, ShortOneRunHull& hull);
 

@@ -123,13 +123,12 @@ ParticleMeasures ParticleMeasurer::measureRows(
         if (oneRunPerRow)
             crofton.addRowsOfOneRun(runs);
     }
-    // Short particles of one run per row, most of them, have their hull built in lanes.
     FeretDiameters feret;
-    const bool feretDone = oneRunPerRow && m_shortHullsInLanes && runs.size() <= mostShortHullRuns
-        && m_calipers.measureShortOneRunRows(runRecords(runs), runs.size(), pastLast<Run>, feret);
-    if (oneRunPerRow && !feretDone)
-        addEveryRowOfOneRun(runs, left, right, hull);
-    const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
+    bool feretDone = false;
+    if (oneRunPerRow)
+        feretDone = hullOfEveryRowOfOneRun(runs, left, right, hull, feret);
+    const bool rowsDone
+        = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull, feret, feretDone);
     std::size_t rowBegin = rowsDone ? runs.size() : 0;
     while (rowBegin < runs.size()) {
         const std::int32_t y = runs[rowBegin].y;
@@ -160,7 +159,8 @@ ParticleMeasures ParticleMeasurer::measureRows(
 
 template <typename Run>
 bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t left,
-    std::int32_t right, CroftonCounter<Run>& crofton, HullChains& hull)
+    std::int32_t right, CroftonCounter<Run>& crofton, HullChains& hull, FeretDiameters& feret,
+    bool& feretDone)
 {
     const std::int64_t rowCount = std::int64_t(runs.back().y) - runs.front().y + 1;
     if (!m_rowMasks || std::int64_t(right) - left > rowMaskWidth
@@ -177,20 +177,26 @@ bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t lef
     // Runs are disjoint, so the pairs inside them are their lengths less one each.
     crofton.addPairCounts(counts.area, counts.area - std::int64_t(runs.size()), counts.vertical,
         counts.diagonal, counts.antiDiagonal);
-    addEveryRowOfOneRun(std::span<const ParticleRun>(m_rowExtents), left, right, hull);
+    feretDone = hullOfEveryRowOfOneRun(
+        std::span<const ParticleRun>(m_rowExtents), left, right, hull, feret);
     return true;
 }
 
 template <typename Run>
-void ParticleMeasurer::addEveryRowOfOneRun(
-    std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const
+bool ParticleMeasurer::hullOfEveryRowOfOneRun(std::span<const Run> runs, std::int32_t left,
+    std::int32_t right, HullChains& hull, FeretDiameters& feret)
 {
+    // Short particles, most of them, have their hull built and searched in lanes.
+    if (m_shortHullsInLanes && runs.size() <= mostShortHullRuns
+        && m_calipers.measureShortOneRunRows(runRecords(runs), runs.size(), pastLast<Run>, feret))
+        return true;
     constexpr std::int64_t widestForLanes = std::int64_t(1) << 29;
     if (m_vectorHullSides && runs.size() >= fewestVectorHullRows
         && std::int64_t(right) - left <= widestForLanes)
         hull.addEveryRowOfOneRunAvx512(runRecords(runs), runs.size(), pastLast<Run>);
     else
         hull.addRowsOfOneRun(runs);
+    return false;
 }
 
 } // namespace qel

@@ -107,15 +107,18 @@ private:
     bool usesVectorRows(std::size_t runCount) const;
     // The row pass on bit masks of the rows of `runs` (sorted, not one run per row), for a
     // particle from `left` to `right` (x1 of its last column); false, with nothing added,
-    // where the masks do not fit it or some row between its first and last has no run.
+    // where the masks do not fit it or some row between its first and last has no run. Its
+    // hull as hullOfEveryRowOfOneRun takes the rows' extents, `feretDone` telling which way.
     template <typename Run>
     bool countRowMasks(std::span<const Run> runs, std::int32_t left, std::int32_t right,
-        CroftonCounter<Run>& crofton, HullChains& hull);
-    // HullChains::addRowsOfOneRun for every row of a particle, `runs` one per row, each right
-    // below the previous one, in vector lanes where they pay; `left` to `right`: its columns.
+        CroftonCounter<Run>& crofton, HullChains& hull, FeretDiameters& feret, bool& feretDone);
+    // The hull of a particle whose rows are `runs`, one run each, each right below the
+    // previous one, from `left` to `right` (its columns): for short ones, built in lanes and
+    // its diameters written to `feret` (true); else its rows added to `hull` for finishRows,
+    // in vector lanes where they pay (false).
     template <typename Run>
-    void addEveryRowOfOneRun(
-        std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const;
+    bool hullOfEveryRowOfOneRun(std::span<const Run> runs, std::int32_t left, std::int32_t right,
+        HullChains& hull, FeretDiameters& feret);
 
     bool m_rowMasks;
     bool m_vectorRows;
