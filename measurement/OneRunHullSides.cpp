@@ -108,24 +108,51 @@ __attribute__((target("avx512f"), always_inline)) inline __mmask16 outsidePacked
     return _mm512_mask_cmpgt_epu32_mask(lanesToCheck, _mm512_add_epi32(x, limit), span);
 }
 
-// The lanes of `kept` (its first `count` lanes) followed by the first lanes of `added`.
+// The lanes of `kept` before lane `count` followed by the lanes of `added`: lane i is added's
+// lane i - count from lane `count` on. `count` may be negative (the lanes are then the
+// continuation of `added` past lane -count) or above 16 (`kept` as it is); lanes further than
+// 16 past `count` are meaningless.
 __attribute__((target("avx512f"), always_inline)) inline __m512i appendLanes(
-    __m512i kept, unsigned count, __m512i added, __m512i lanes)
+    __m512i kept, int count, __m512i added, __m512i lanes)
 {
-    // Lane i < count from `kept`, else lane i - count of `added` (the permute's 16 + ...).
-    const __mmask16 fromAdded = _mm512_cmpge_epi32_mask(lanes, _mm512_set1_epi32(int(count)));
+    const __mmask16 fromAdded = _mm512_cmpge_epi32_mask(lanes, _mm512_set1_epi32(count));
+    // Index 16 + j: lane j of `added`.
     const __m512i index
-        = _mm512_mask_add_epi32(lanes, fromAdded, lanes, _mm512_set1_epi32(16 - int(count)));
+        = _mm512_mask_add_epi32(lanes, fromAdded, lanes, _mm512_set1_epi32(16 - count));
     return _mm512_maskz_permutex2var_epi32(allLanes, kept, index, added);
 }
 
-// One side's hull candidates in one register: x relative to the hull's first vertex, y to the
-// top corner row, from the top.
+// Up to 32 lanes in two registers.
+struct TwoGroups {
+    __m512i low; // lanes 0 .. 15
+    __m512i high; // lanes 16 .. 31
+};
+
+// appendLanes over both registers: the first 16 lanes of `added` follow lane count - 1.
+__attribute__((target("avx512f"), always_inline)) inline TwoGroups appendLanes(
+    TwoGroups kept, int count, __m512i added, __m512i lanes)
+{
+    return {appendLanes(kept.low, count, added, lanes),
+        appendLanes(kept.high, count - 16, added, lanes)};
+}
+
+// The lanes of `keep` among `groups`, in order from lane 0 (popcount(keep) of them).
+__attribute__((target("avx512f,popcnt"), always_inline)) inline TwoGroups compressLanes(
+    TwoGroups groups, std::uint32_t keep, __m512i lanes)
+{
+    const __m512i low = _mm512_maskz_compress_epi32(__mmask16(keep), groups.low);
+    const __m512i high = _mm512_maskz_compress_epi32(__mmask16(keep >> 16), groups.high);
+    return appendLanes(
+        TwoGroups {low, _mm512_setzero_si512()}, std::popcount(keep & 0xFFFFu), high, lanes);
+}
+
+// One side's hull candidates, from the top: x relative to the hull's first vertex, y to the
+// top corner row.
 struct SideCandidates {
-    __m512i x;
-    __m512i y;
+    TwoGroups x;
+    TwoGroups y;
     unsigned count = 1;
-    bool tooMany = false; // more than 16 candidates: the lanes do not hold them
+    bool tooMany = false; // more than 32 candidates: the lanes do not hold them
 };
 
 // Appends the lanes of `keep` among `corners` (the corner rows of `rows`) to `side`.
@@ -133,25 +160,68 @@ __attribute__((target("avx512f,popcnt"), always_inline)) inline void addCandidat
     SideCandidates& side, __mmask16 keep, __m512i corners, __m512i rows, __m512i lanes)
 {
     const auto added = unsigned(std::popcount(unsigned(keep)));
-    side.tooMany |= side.count + added > 16;
-    side.x = appendLanes(side.x, side.count, _mm512_maskz_compress_epi32(keep, corners), lanes);
-    side.y = appendLanes(side.y, side.count, _mm512_maskz_compress_epi32(keep, rows), lanes);
-    side.count = std::min(side.count + added, 16u);
+    side.tooMany |= side.count + added > 32;
+    const int count = int(side.count);
+    side.x = appendLanes(side.x, count, _mm512_maskz_compress_epi32(keep, corners), lanes);
+    side.y = appendLanes(side.y, count, _mm512_maskz_compress_epi32(keep, rows), lanes);
+    side.count = std::min(side.count + added, 32u);
+}
+
+// turningLanes over both groups of `side`: lane 15's neighbour below is lane 16.
+template <int Turn>
+__attribute__((target("avx512f,bmi2"), always_inline)) inline std::uint32_t turningLanesOfTwo(
+    const SideCandidates& side)
+{
+    const TwoGroups& x = side.x;
+    const TwoGroups& y = side.y;
+    const auto turns = [](__m512i cx, __m512i cy, __m512i px, __m512i py, __m512i nx, __m512i ny)
+        __attribute__((target("avx512f")))
+    {
+        const __m512i cross = _mm512_sub_epi32(
+            _mm512_mullo_epi32(_mm512_sub_epi32(cx, px), _mm512_sub_epi32(ny, py)),
+            _mm512_mullo_epi32(_mm512_sub_epi32(cy, py), _mm512_sub_epi32(nx, px)));
+        return Turn > 0 ? _mm512_cmpgt_epi32_mask(cross, _mm512_setzero_si512())
+                        : _mm512_cmplt_epi32_mask(cross, _mm512_setzero_si512());
+    };
+    const __mmask16 low
+        = turns(x.low, y.low, _mm512_maskz_alignr_epi32(allLanes, x.low, x.high, 15),
+            _mm512_maskz_alignr_epi32(allLanes, y.low, y.high, 15),
+            _mm512_maskz_alignr_epi32(allLanes, x.high, x.low, 1),
+            _mm512_maskz_alignr_epi32(allLanes, y.high, y.low, 1));
+    const __mmask16 high
+        = turns(x.high, y.high, _mm512_maskz_alignr_epi32(allLanes, x.high, x.low, 15),
+            _mm512_maskz_alignr_epi32(allLanes, y.high, y.low, 15),
+            _mm512_maskz_alignr_epi32(allLanes, x.high, x.high, 1),
+            _mm512_maskz_alignr_epi32(allLanes, y.high, y.high, 1));
+    const std::uint32_t ends = 1u | (1u << (side.count - 1));
+    return ((std::uint32_t(low) | (std::uint32_t(high) << 16)) | ends) & _bzhi_u32(~0u, side.count);
 }
 
 // Drops, in rounds, the corners of `side` that do not turn strictly with their neighbours,
-// until every one does (`Turn` as for turningLanes).
+// until every one does (`Turn` as for turningLanes). Sides of up to 16 candidates, most of
+// them, take one register's rounds.
 template <int Turn>
-__attribute__((target("avx512f,popcnt"), always_inline)) inline void dropInRounds(
-    SideCandidates& side)
+__attribute__((target("avx512f,popcnt,bmi2"), always_inline)) inline void dropInRounds(
+    SideCandidates& side, __m512i lanes)
 {
+    if (side.count <= 16) {
+        for (;;) {
+            const __mmask16 turning = turningLanes<Turn>(side.x.low, side.y.low, side.count);
+            const auto left = unsigned(std::popcount(unsigned(turning)));
+            if (left == side.count)
+                return;
+            side.x.low = _mm512_maskz_compress_epi32(turning, side.x.low);
+            side.y.low = _mm512_maskz_compress_epi32(turning, side.y.low);
+            side.count = left;
+        }
+    }
     for (;;) {
-        const __mmask16 turning = turningLanes<Turn>(side.x, side.y, side.count);
-        const auto left = unsigned(std::popcount(unsigned(turning)));
+        const std::uint32_t turning = turningLanesOfTwo<Turn>(side);
+        const auto left = unsigned(std::popcount(turning));
         if (left == side.count)
             return;
-        side.x = _mm512_maskz_compress_epi32(turning, side.x);
-        side.y = _mm512_maskz_compress_epi32(turning, side.y);
+        side.x = compressLanes(side.x, turning, lanes);
+        side.y = compressLanes(side.y, turning, lanes);
         side.count = left;
     }
 }
@@ -169,8 +239,8 @@ __attribute__((target("avx512f,popcnt,bmi2"))) bool shortOneRunHullAvx512(
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i zero = _mm512_setzero_si512();
     // The top corner row's corners are its one run's, and so are the bottom one's.
-    SideCandidates right {zero, zero};
-    SideCandidates left {_mm512_maskz_set1_epi32(1, runs[1] - originX), zero};
+    SideCandidates right {{zero, zero}, {zero, zero}};
+    SideCandidates left {{_mm512_maskz_set1_epi32(1, runs[1] - originX), zero}, {zero, zero}};
     // Past the runs, and before the first, an end that never wins (as oneRunHullSidesAvx512).
     const __m512i noEnd = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::min());
     const __m512i noStart = _mm512_set1_epi32(std::numeric_limits<std::int32_t>::max());
@@ -209,28 +279,37 @@ __attribute__((target("avx512f,popcnt,bmi2"))) bool shortOneRunHullAvx512(
     const __m512i bottomRow = _mm512_set1_epi32(std::int32_t(count));
     addCandidates(right, 1, _mm512_set1_epi32(last[2] + endOffset - originX), bottomRow, lanes);
     addCandidates(left, 1, _mm512_set1_epi32(last[1] - originX), bottomRow, lanes);
-    outside |= outsidePackedRange(1, left.x)
+    outside |= outsidePackedRange(1, left.x.low)
         | outsidePackedRange(1, _mm512_set1_epi32(last[1] - originX))
         | outsidePackedRange(1, _mm512_set1_epi32(last[2] + endOffset - originX));
     if (outside != 0 || right.tooMany || left.tooMany)
         return false;
     // Then rounds over the corners left, until every one turns with its neighbours.
-    dropInRounds<+1>(right);
-    dropInRounds<-1>(left);
-    const __m512i rightX = right.x, rightY = right.y, leftX = left.x, leftY = left.y;
-    const unsigned rightCount = right.count, leftCount = left.count;
+    dropInRounds<+1>(right, lanes);
+    dropInRounds<-1>(left, lanes);
     // Hull vertex i: the right side's lane i, then the left side's from the bottom, lane
-    // count - 1 - i of the left side (the permute's index 16 + lane); zeros past the last.
-    const unsigned n = rightCount + leftCount;
-    const __m512i onRight = _mm512_set1_epi32(std::int32_t(rightCount));
-    const __m512i lastOnLeft = _mm512_set1_epi32(std::int32_t(16 + n - 1));
+    // n - 1 - i of the left side; zeros past the last.
+    const unsigned n = right.count + left.count;
+    if (n > registerHullMostCorners)
+        return false;
+    const __m512i onRight = _mm512_set1_epi32(std::int32_t(right.count));
+    const __m512i lastOnLeft = _mm512_set1_epi32(std::int32_t(n - 1));
     for (unsigned g = 0; g < 2; ++g) {
         const __m512i vertex = _mm512_add_epi32(lanes, _mm512_set1_epi32(std::int32_t(16 * g)));
         const __mmask16 fromLeft = _mm512_cmpge_epi32_mask(vertex, onRight);
-        const __m512i index = _mm512_mask_sub_epi32(vertex, fromLeft, lastOnLeft, vertex);
+        const __m512i leftIndex = _mm512_sub_epi32(lastOnLeft, vertex);
         const auto inHull = __mmask16(_bzhi_u32(0xFFFF, n > 16 * g ? n - 16 * g : 0));
-        const __m512i x = _mm512_maskz_permutex2var_epi32(inHull, rightX, index, leftX);
-        const __m512i y = _mm512_maskz_permutex2var_epi32(inHull, rightY, index, leftY);
+        const auto vertexOf = [&](const TwoGroups& rightSide, const TwoGroups& leftSide)
+            __attribute__((target("avx512f")))
+        {
+            const __m512i onTheRight
+                = _mm512_maskz_permutex2var_epi32(inHull, rightSide.low, vertex, rightSide.high);
+            const __m512i onTheLeft
+                = _mm512_maskz_permutex2var_epi32(allLanes, leftSide.low, leftIndex, leftSide.high);
+            return _mm512_mask_mov_epi32(onTheRight, __mmask16(inHull & fromLeft), onTheLeft);
+        };
+        const __m512i x = vertexOf(right.x, left.x);
+        const __m512i y = vertexOf(right.y, left.y);
         _mm512_store_si512(hull.x + 16 * g, x);
         _mm512_store_si512(hull.y + 16 * g, y);
         _mm512_store_si512(hull.packed + 16 * g,

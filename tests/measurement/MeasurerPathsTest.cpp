@@ -221,14 +221,14 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceOnStraightSides)
     expectSameAsReference(GetParam().paths, test::runsOf(ring));
 }
 
-// Short particles of one run per row whose hull the lanes cannot hold: sides of strictly
-// convex ends, where more than the 16 corners a side the lanes keep turn with the rows above
-// and below, and particles wider than the packed corners, around both limits; and sides whose
-// corners turn with their neighbours but not with corners further away, which only the later
-// rounds drop.
+// Particles of one run per row around the limits of the hulls in lanes: sides of strictly
+// convex ends, where more than 16 corners a side (one register) and then more than 32 (two)
+// turn with the rows above and below, and hulls of more than 32 vertices; particles wider than
+// the packed corners; and sides whose corners turn with their neighbours but not with corners
+// further away, which only the later rounds drop.
 TEST_P(MeasurerPathsTest, MatchTheReferenceAtTheShortHullsLimits)
 {
-    for (const int rows : {14, 15, 16, 17, 20, 29, 30, 31, 32}) {
+    for (const int rows : {14, 15, 16, 17, 20, 29, 30, 31, 32, 33, 34, 40, 64, 96, 97}) {
         SCOPED_TRACE(testing::Message() << rows << " rows");
         std::vector<ParticleRun> parabola, wide, wider, bumpy;
         for (int y = 0; y < rows; ++y) {
