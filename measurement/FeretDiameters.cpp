@@ -6,6 +6,7 @@
 #include "measurement/SmallHullPairs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -38,8 +39,46 @@ struct Direction {
     }
     // Exact: within the half-plane, a smaller angle lies clockwise of a larger one.
     bool isBelow(const Direction& other) const { return x * other.y - y * other.x > 0; }
-    double degrees() const { return std::atan2(double(y), double(x)) * (180 / std::numbers::pi); }
+    double degrees() const;
 };
+
+double degreesOf(std::int64_t x, std::int64_t y)
+{
+    return std::atan2(double(y), double(x)) * (180 / std::numbers::pi);
+}
+
+// The longest pairs of most particles are short, and atan2 costs about as much as the rest of
+// their diameters: the directions within this reach have their degrees computed once, by the
+// same expression, so that they are the same doubles.
+constexpr std::int64_t tabulatedReach = 32;
+
+class TabulatedDegrees {
+public:
+    TabulatedDegrees()
+    {
+        for (std::int64_t y = 0; y <= tabulatedReach; ++y)
+            for (std::int64_t x = -tabulatedReach; x <= tabulatedReach; ++x)
+                m_degrees[index(x, y)] = degreesOf(x, y);
+    }
+    // `x` in [-tabulatedReach, tabulatedReach], `y` in [0, tabulatedReach].
+    double operator()(std::int64_t x, std::int64_t y) const { return m_degrees[index(x, y)]; }
+
+private:
+    static std::size_t index(std::int64_t x, std::int64_t y)
+    {
+        return std::size_t(y * (2 * tabulatedReach + 1) + x + tabulatedReach);
+    }
+    std::array<double, (tabulatedReach + 1) * (2 * tabulatedReach + 1)> m_degrees {};
+};
+
+double Direction::degrees() const
+{
+    static const TabulatedDegrees tabulated;
+    // y >= 0 here; |x| <= reach as one unsigned comparison.
+    if (y <= tabulatedReach && std::uint64_t(x + tabulatedReach) <= 2 * tabulatedReach)
+        return tabulated(x, y);
+    return degreesOf(x, y);
+}
 
 // The longest pair seen so far, the smallest angle among equally long ones.
 struct LongestPair {
