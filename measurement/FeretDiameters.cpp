@@ -71,9 +71,11 @@ private:
     std::array<double, (tabulatedReach + 1) * (2 * tabulatedReach + 1)> m_degrees {};
 };
 
+// Built before main, so that the lookups need no guard.
+const TabulatedDegrees tabulated;
+
 double Direction::degrees() const
 {
-    static const TabulatedDegrees tabulated;
     // y >= 0 here; |x| <= reach as one unsigned comparison.
     if (y <= tabulatedReach && std::uint64_t(x + tabulatedReach) <= 2 * tabulatedReach)
         return tabulated(x, y);
