@@ -213,9 +213,11 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d squaredWidthLan
     return _mm512_div_pd(_mm512_mul_pd(a, a), _mm512_maskz_cvtepi32_pd(0xFF, squared));
 }
 
-// The pairs of the `count` corners packed in own[0 .. Groups), zeros past the last, and
-// own[Groups] zero: smallHullPairsAvx512's results, the edges written out.
-template <std::size_t Groups>
+// The pairs of the `count` (<= Corners) corners packed in own[0 .. Groups), zeros past the
+// last, and own[Groups] zero: smallHullPairsAvx512's results, the edges written out. Only the
+// first `Corners` lanes are paired and measured: the rest are copies of corner 0, which change
+// nothing, so that small hulls, many of them, take half the work.
+template <std::size_t Groups, std::size_t Corners = 16 * Groups>
 __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline LongestPairs pairsOfLanes(
     const __m512i* own, std::size_t count, std::int32_t* edgeReach, std::int32_t* edgeSquared)
 {
@@ -235,8 +237,9 @@ __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline LongestPa
     }
     // Every lane group's corners, the padding too: a copy of corner 0 changes no maximum, and a
     // fixed count leaves no loop exit to mispredict.
+    static_assert(Corners % 8 == 0 && Corners <= 16 * Groups);
 #pragma GCC unroll 32
-    for (std::size_t j = 0; j < 16 * Groups; ++j) {
+    for (std::size_t j = 0; j < Corners; ++j) {
         const __m512i other = _mm512_set1_epi32(std::int32_t(packed[j]));
         for (std::size_t g = 0; g < Groups; ++g) {
             const __m512i d = _mm512_sub_epi16(other, own[g]);
@@ -255,7 +258,8 @@ __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline LongestPa
     const __m512i length = _mm512_set1_epi32(pairs.squaredLength);
     const std::uint64_t lanesInUse = _bzhi_u64(~std::uint64_t(0), unsigned(count));
     std::uint64_t ends = 0;
-    __m512d widths[2 * Groups];
+    constexpr std::size_t widthHalves = Corners / 8;
+    __m512d widths[widthHalves];
     __m512d smallest = _mm512_set1_pd(std::numeric_limits<double>::infinity());
     for (std::size_t g = 0; g < Groups; ++g) {
         ends |= std::uint64_t(_mm512_cmpeq_epi32_mask(farthest[g], length)) << (16 * g);
@@ -263,7 +267,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline LongestPa
         const __m512i groupSquared = _mm512_madd_epi16(edge[g], edge[g]);
         _mm512_storeu_si512(edgeReach + 16 * g, groupReach);
         _mm512_storeu_si512(edgeSquared + 16 * g, groupSquared);
-        for (int half = 0; half < 2; ++half) {
+        for (int half = 0; half < 2 && 2 * g + std::size_t(half) < widthHalves; ++half) {
             widths[2 * g + half] = squaredWidthLanes(groupReach, groupSquared, half);
             // The second operand wins over NaN: past the last edge, smallest stays.
             smallest = _mm512_maskz_min_pd(0xFF, widths[2 * g + half], smallest);
@@ -278,7 +282,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline LongestPa
         = _mm512_mul_pd(_mm512_maskz_broadcastsd_pd(0xFF, _mm256_castpd256_pd128(quarter)),
             _mm512_set1_pd(1 + 0x1p-40));
     std::uint64_t narrow = 0;
-    for (std::size_t w = 0; w < 2 * Groups; ++w)
+    for (std::size_t w = 0; w < widthHalves; ++w)
         narrow |= std::uint64_t(_mm512_cmp_pd_mask(widths[w], bound, _CMP_LE_OQ)) << (8 * w);
     pairs.narrowEdges = narrow & lanesInUse;
     return pairs;
@@ -321,6 +325,8 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) LongestPairs smallHullPairsOfPa
 {
     const __m512i own[3]
         = {_mm512_load_si512(packed), _mm512_load_si512(packed + 16), _mm512_setzero_si512()};
+    if (count <= 8)
+        return pairsOfLanes<1, 8>(own, count, edgeReach, edgeSquared);
     return count <= 16 ? pairsOfLanes<1>(own, count, edgeReach, edgeSquared)
                        : pairsOfLanes<2>(own, count, edgeReach, edgeSquared);
 }
