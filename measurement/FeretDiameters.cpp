@@ -6,6 +6,7 @@
 #include "measurement/SmallHullPairs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -38,8 +39,48 @@ struct Direction {
     }
     // Exact: within the half-plane, a smaller angle lies clockwise of a larger one.
     bool isBelow(const Direction& other) const { return x * other.y - y * other.x > 0; }
-    double degrees() const { return std::atan2(double(y), double(x)) * (180 / std::numbers::pi); }
+    double degrees() const;
 };
+
+double degreesOf(std::int64_t x, std::int64_t y)
+{
+    return std::atan2(double(y), double(x)) * (180 / std::numbers::pi);
+}
+
+// The longest pairs of most particles are short, and atan2 costs about as much as the rest of
+// their diameters: the directions within this reach have their degrees computed once, by the
+// same expression, so that they are the same doubles.
+constexpr std::int64_t tabulatedReach = 32;
+
+class TabulatedDegrees {
+public:
+    TabulatedDegrees()
+    {
+        for (std::int64_t y = 0; y <= tabulatedReach; ++y)
+            for (std::int64_t x = -tabulatedReach; x <= tabulatedReach; ++x)
+                m_degrees[index(x, y)] = degreesOf(x, y);
+    }
+    // `x` in [-tabulatedReach, tabulatedReach], `y` in [0, tabulatedReach].
+    double operator()(std::int64_t x, std::int64_t y) const { return m_degrees[index(x, y)]; }
+
+private:
+    static std::size_t index(std::int64_t x, std::int64_t y)
+    {
+        return std::size_t(y * (2 * tabulatedReach + 1) + x + tabulatedReach);
+    }
+    std::array<double, (tabulatedReach + 1) * (2 * tabulatedReach + 1)> m_degrees {};
+};
+
+// Built before main, so that the lookups need no guard.
+const TabulatedDegrees tabulated;
+
+double Direction::degrees() const
+{
+    // y >= 0 here; |x| <= reach as one unsigned comparison.
+    if (y <= tabulatedReach && std::uint64_t(x + tabulatedReach) <= 2 * tabulatedReach)
+        return tabulated(x, y);
+    return degreesOf(x, y);
+}
 
 // The longest pair seen so far, the smallest angle among equally long ones.
 struct LongestPair {
@@ -162,6 +203,37 @@ std::size_t chainLeftSideUp(const HullCorner* c, std::size_t count, HullCorner* 
         h[n++] = corner;
     }
     return n;
+}
+
+// The diameters from what a pairs kernel found: `corner(i)` gives hull vertex i; `ends`, the
+// vertices that are an end of a pair `squaredLength` long; `narrowEdges`, the edges that may be
+// the narrowest, with their reach and squared length. Two ends make one pair; otherwise every
+// pair of ends that long is found again, for the smallest angle.
+template <typename Corner>
+FeretDiameters diametersOfPairs(Corner corner, std::int64_t squaredLength, std::uint64_t ends,
+    std::uint64_t narrowEdges, const std::int32_t* edgeReach, const std::int32_t* edgeSquared)
+{
+    LongestPair longest;
+    const std::uint64_t laterEnds = ends & (ends - 1);
+    if (laterEnds != 0 && (laterEnds & (laterEnds - 1)) == 0) { // two ends
+        longest.consider(corner(std::size_t(std::countr_zero(ends))),
+            corner(std::size_t(std::countr_zero(laterEnds))));
+    } else {
+        for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
+            const HullCorner a = corner(std::size_t(std::countr_zero(rest)));
+            for (std::uint64_t later = rest & (rest - 1); later != 0; later &= later - 1) {
+                const HullCorner b = corner(std::size_t(std::countr_zero(later)));
+                if (squaredDistance(a, b) == squaredLength)
+                    longest.consider(a, b);
+            }
+        }
+    }
+    NarrowestWidth narrowest;
+    for (std::uint64_t rest = narrowEdges; rest != 0; rest &= rest - 1) {
+        const std::size_t i = std::size_t(std::countr_zero(rest));
+        narrowest.consider(edgeReach[i], edgeSquared[i]);
+    }
+    return diametersOf(longest, narrowest);
 }
 
 // packSmallHullAvx512's contract, in portable code.
@@ -312,41 +384,45 @@ bool FeretCalipers::comparePairs(const HullCorner* h, std::size_t n, FeretDiamet
     if (n > largestPairedHull(m_search))
         return false;
     // Relative to the first corner; a hull too wide for 16-bit coordinates takes the calipers.
-    const bool fits = m_search == FeretSearch::Avx512Pairs
-        ? packSmallHullAvx512(h, n, m_packed.data())
-        : packSmallHull(h, n, m_packed.data());
-    if (!fits)
-        return false;
-    const LongestPairs pairs = m_search == FeretSearch::Avx512Pairs
-        ? smallHullPairsAvx512(
-            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data())
-        : smallHullPairsAvx2(
-            m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(), m_edgeSquared.data());
+    LongestPairs pairs;
+    if (m_search == FeretSearch::Avx512Pairs && n <= registerHullMostCorners) {
+        if (!smallHullPairsInRegistersAvx512(h, n, pairs, m_edgeReach.data(), m_edgeSquared.data()))
+            return false;
+    } else {
+        const bool fits = m_search == FeretSearch::Avx512Pairs
+            ? packSmallHullAvx512(h, n, m_packed.data())
+            : packSmallHull(h, n, m_packed.data());
+        if (!fits)
+            return false;
+        pairs = m_search == FeretSearch::Avx512Pairs
+            ? smallHullPairsAvx512(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(),
+                m_edgeSquared.data())
+            : smallHullPairsAvx2(m_packed.data(), n, m_farthestSquared.data(), m_edgeReach.data(),
+                m_edgeSquared.data());
+    }
 
-    // The ends of the longest pairs, past the padding; two ends make one pair. Otherwise
-    // every pair of ends that long is found again, for the smallest angle.
     const std::uint64_t ends
         = n == smallHullMostCorners ? pairs.ends : pairs.ends & ((std::uint64_t(1) << n) - 1);
-    LongestPair longest;
-    const std::uint64_t laterEnds = ends & (ends - 1);
-    if (laterEnds != 0 && (laterEnds & (laterEnds - 1)) == 0) { // two ends
-        longest.consider(h[std::countr_zero(ends)], h[std::countr_zero(laterEnds)]);
-    } else {
-        for (std::uint64_t rest = ends; rest != 0; rest &= rest - 1) {
-            const std::size_t i = std::size_t(std::countr_zero(rest));
-            for (std::uint64_t later = rest & (rest - 1); later != 0; later &= later - 1) {
-                const std::size_t j = std::size_t(std::countr_zero(later));
-                if (squaredDistance(h[i], h[j]) == pairs.squaredLength)
-                    longest.consider(h[i], h[j]);
-            }
-        }
-    }
-    NarrowestWidth narrowest;
-    for (std::uint64_t rest = pairs.narrowEdges; rest != 0; rest &= rest - 1) {
-        const std::size_t i = std::size_t(std::countr_zero(rest));
-        narrowest.consider(m_edgeReach[i], m_edgeSquared[i]);
-    }
-    diameters = diametersOf(longest, narrowest);
+    diameters = diametersOfPairs([h](std::size_t i) { return h[i]; }, pairs.squaredLength, ends,
+        pairs.narrowEdges, m_edgeReach.data(), m_edgeSquared.data());
+    return true;
+}
+
+bool FeretCalipers::measureShortOneRunRows(
+    const std::int32_t* runs, std::size_t count, std::int32_t endOffset, FeretDiameters& diameters)
+{
+    ShortOneRunHull hull;
+    if (m_search != FeretSearch::Avx512Pairs
+        || !shortOneRunHullAvx512(runs, count, endOffset, hull))
+        return false;
+    const LongestPairs pairs = smallHullPairsOfPackedAvx512(
+        hull.packed, hull.count, m_edgeReach.data(), m_edgeSquared.data());
+    diameters = diametersOfPairs(
+        [&hull](std::size_t i) {
+            return HullCorner {hull.x[i], hull.y[i]};
+        },
+        pairs.squaredLength, pairs.ends, pairs.narrowEdges, m_edgeReach.data(),
+        m_edgeSquared.data());
     return true;
 }
 

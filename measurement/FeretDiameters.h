@@ -168,6 +168,14 @@ public:
     // Needs at least one row added.
     FeretDiameters finishRows(HullChains& chains);
 
+    // The diameters of a particle of `count` (>= 1) runs, one per row, each right below the
+    // previous one, from records as sumOneRunRowsAvx512 reads them, the hull built in AVX-512
+    // lanes (shortOneRunHullAvx512, OneRunHullSides.h) instead of fed by rows: the same doubles
+    // as finishRows. False, with nothing measured, where the search is not Avx512Pairs or the
+    // lanes do not hold the particle's hull.
+    bool measureShortOneRunRows(const std::int32_t* runs, std::size_t count, std::int32_t endOffset,
+        FeretDiameters& diameters);
+
 private:
     // The diameters of the closed hull h[0 .. n], h[n] == h[0], by comparing every pair; false
     // when it has too many vertices or too wide coordinates for m_search.

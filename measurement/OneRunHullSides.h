@@ -37,4 +37,36 @@ struct HullSideCounts {
 HullSideCounts oneRunHullSidesAvx512(const std::int32_t* runs, std::size_t count,
     std::int32_t endOffset, HullCorner* right, HullCorner* left);
 
+// The most runs for which shortOneRunHullAvx512 is worth trying: above, a side has more than
+// 32 corners that turn with the rows above and below, or the hull more than 32 vertices,
+// nearly always.
+inline constexpr std::size_t mostShortHullRuns = 96;
+
+// The convex hull of a particle of few hull vertices, in the order FeretCalipers walks it:
+// from the top corner row's right corner down the right side, then up the left side.
+struct ShortOneRunHull {
+    // Each vertex relative to the first, packed as SmallHullPairs.h packs them, then zeros up to
+    // registerHullMostCorners entries (what smallHullPairsOfPackedAvx512 reads).
+    alignas(64) std::uint32_t packed[32];
+    // The same vertices relative to the first, unpacked.
+    alignas(64) std::int32_t x[32];
+    alignas(64) std::int32_t y[32];
+    std::size_t count = 0; // 4 .. 32 vertices
+};
+
+// Builds the hull of a particle of `count` (>= 1) runs, one per row, each row right below the
+// previous one, from records as for oneRunHullSidesAvx512, in registers: the corner rows that
+// turn strictly with the rows above and below are gathered into two registers a side (one
+// where 16 lanes hold them), and then
+// dropped, in rounds, where they do not turn strictly with the corners left on either side,
+// until every corner turns. What is left is what Andrew's monotone chain keeps (a corner that
+// does not turn with two corners of the particle is no hull vertex, and a chain monotone in y
+// that turns strictly at every corner is convex), without the chain's pops, whose branches
+// hardly predict. False, with `hull` meaningless, where more than 32 corners of a side turn with
+// the rows above and below, the hull has more than registerHullMostCorners vertices, some
+// candidate lies further than smallHullCoordinateLimit from the first in x, or the particle has
+// that many rows. May only run where cpuHasAvx512().
+bool shortOneRunHullAvx512(
+    const std::int32_t* runs, std::size_t count, std::int32_t endOffset, ShortOneRunHull& hull);
+
 } // namespace qel

@@ -1,6 +1,7 @@
 #include "measurement/ParticleMeasures.h"
 
 #include "measurement/CroftonPerimeter.h"
+#include "measurement/OneRunHullSides.h"
 #include "measurement/OneRunRows.h"
 #include "measurement/RunColumns.h"
 
@@ -15,8 +16,11 @@ namespace qel {
 
 namespace {
 
-// Below about 8 runs the gathers and the lane sums cost more than the scalar loops.
-constexpr std::size_t fewestVectorRuns = 8;
+// The lane sums load the runs with masked loads, which pay from two runs on (their three
+// scalar loops, each with an exit that hardly predicts, cost more); the hull's corner rows in
+// lanes pay from about 8.
+constexpr std::size_t fewestVectorRuns = 2;
+constexpr std::size_t fewestVectorHullRows = 8;
 
 // The runs as the vector kernels read them: records of three 32-bit words, y first, and the
 // end's offset from the record's last word to past the last column.
@@ -119,9 +123,12 @@ ParticleMeasures ParticleMeasurer::measureRows(
         if (oneRunPerRow)
             crofton.addRowsOfOneRun(runs);
     }
+    FeretDiameters feret;
+    bool feretDone = false;
     if (oneRunPerRow)
-        addEveryRowOfOneRun(runs, left, right, hull);
-    const bool rowsDone = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull);
+        feretDone = hullOfEveryRowOfOneRun(runs, left, right, hull, feret);
+    const bool rowsDone
+        = oneRunPerRow || countRowMasks(runs, left, right, crofton, hull, feret, feretDone);
     std::size_t rowBegin = rowsDone ? runs.size() : 0;
     while (rowBegin < runs.size()) {
         const std::int32_t y = runs[rowBegin].y;
@@ -137,7 +144,8 @@ ParticleMeasures ParticleMeasurer::measureRows(
     ParticleMeasures m;
     m.area = double(crofton.area());
     m.ecd = std::sqrt(4 * m.area / std::numbers::pi);
-    const FeretDiameters feret = m_calipers.finishRows(hull);
+    if (!feretDone)
+        feret = m_calipers.finishRows(hull);
     m.feretMax = feret.maximum;
     m.feretMin = feret.minimum;
     m.feretAngle = feret.angle;
@@ -151,7 +159,8 @@ ParticleMeasures ParticleMeasurer::measureRows(
 
 template <typename Run>
 bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t left,
-    std::int32_t right, CroftonCounter<Run>& crofton, HullChains& hull)
+    std::int32_t right, CroftonCounter<Run>& crofton, HullChains& hull, FeretDiameters& feret,
+    bool& feretDone)
 {
     const std::int64_t rowCount = std::int64_t(runs.back().y) - runs.front().y + 1;
     if (!m_rowMasks || std::int64_t(right) - left > rowMaskWidth
@@ -168,20 +177,26 @@ bool ParticleMeasurer::countRowMasks(std::span<const Run> runs, std::int32_t lef
     // Runs are disjoint, so the pairs inside them are their lengths less one each.
     crofton.addPairCounts(counts.area, counts.area - std::int64_t(runs.size()), counts.vertical,
         counts.diagonal, counts.antiDiagonal);
-    addEveryRowOfOneRun(std::span<const ParticleRun>(m_rowExtents), left, right, hull);
+    feretDone = hullOfEveryRowOfOneRun(
+        std::span<const ParticleRun>(m_rowExtents), left, right, hull, feret);
     return true;
 }
 
 template <typename Run>
-void ParticleMeasurer::addEveryRowOfOneRun(
-    std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const
+bool ParticleMeasurer::hullOfEveryRowOfOneRun(std::span<const Run> runs, std::int32_t left,
+    std::int32_t right, HullChains& hull, FeretDiameters& feret)
 {
+    // Short particles, most of them, have their hull built and searched in lanes.
+    if (m_shortHullsInLanes && runs.size() <= mostShortHullRuns
+        && m_calipers.measureShortOneRunRows(runRecords(runs), runs.size(), pastLast<Run>, feret))
+        return true;
     constexpr std::int64_t widestForLanes = std::int64_t(1) << 29;
-    if (m_vectorHullSides && runs.size() >= fewestVectorRuns
+    if (m_vectorHullSides && runs.size() >= fewestVectorHullRows
         && std::int64_t(right) - left <= widestForLanes)
         hull.addEveryRowOfOneRunAvx512(runRecords(runs), runs.size(), pastLast<Run>);
     else
         hull.addRowsOfOneRun(runs);
+    return false;
 }
 
 } // namespace qel

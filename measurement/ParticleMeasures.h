@@ -58,13 +58,17 @@ struct MeasurerPaths {
     // Particles with several runs in a row and at most 64 pixels wide counted on bit masks of
     // their rows (see RowMasks.h); only where cpuHasPopcount().
     bool rowMasks = cpuHasPopcount();
-    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 8 runs; only
+    // Particles of one run per row counted in AVX-512 lanes (see OneRunRows.h), from 2 runs; only
     // where cpuHasAvx512().
     bool vectorRows = cpuHasAvx512();
     // The hull's candidate corners of rows of one run each (those particles, and the rows the
     // bit masks counted) found in AVX-512 lanes (see OneRunHullSides.h), from 8 rows; only where
     // cpuHasAvx512().
     bool vectorHullSides = cpuHasAvx512();
+    // The hull of short particles of one run per row (see shortOneRunHullAvx512) built and
+    // searched without leaving the AVX-512 registers; only where cpuHasAvx512() and with
+    // feretSearch Avx512Pairs.
+    bool shortHullsInLanes = cpuHasAvx512();
 };
 
 // Measures particles from their runs in O(runs) plus the hull. Keeps its working buffers from
@@ -76,6 +80,7 @@ public:
         : m_rowMasks(paths.rowMasks)
         , m_vectorRows(paths.vectorRows)
         , m_vectorHullSides(paths.vectorHullSides)
+        , m_shortHullsInLanes(paths.shortHullsInLanes)
         , m_calipers(paths.feretSearch)
     {
     }
@@ -102,19 +107,23 @@ private:
     bool usesVectorRows(std::size_t runCount) const;
     // The row pass on bit masks of the rows of `runs` (sorted, not one run per row), for a
     // particle from `left` to `right` (x1 of its last column); false, with nothing added,
-    // where the masks do not fit it or some row between its first and last has no run.
+    // where the masks do not fit it or some row between its first and last has no run. Its
+    // hull as hullOfEveryRowOfOneRun takes the rows' extents, `feretDone` telling which way.
     template <typename Run>
     bool countRowMasks(std::span<const Run> runs, std::int32_t left, std::int32_t right,
-        CroftonCounter<Run>& crofton, HullChains& hull);
-    // HullChains::addRowsOfOneRun for every row of a particle, `runs` one per row, each right
-    // below the previous one, in vector lanes where they pay; `left` to `right`: its columns.
+        CroftonCounter<Run>& crofton, HullChains& hull, FeretDiameters& feret, bool& feretDone);
+    // The hull of a particle whose rows are `runs`, one run each, each right below the
+    // previous one, from `left` to `right` (its columns): for short ones, built in lanes and
+    // its diameters written to `feret` (true); else its rows added to `hull` for finishRows,
+    // in vector lanes where they pay (false).
     template <typename Run>
-    void addEveryRowOfOneRun(
-        std::span<const Run> runs, std::int32_t left, std::int32_t right, HullChains& hull) const;
+    bool hullOfEveryRowOfOneRun(std::span<const Run> runs, std::int32_t left, std::int32_t right,
+        HullChains& hull, FeretDiameters& feret);
 
     bool m_rowMasks;
     bool m_vectorRows;
     bool m_vectorHullSides;
+    bool m_shortHullsInLanes;
     std::vector<std::uint64_t> m_rowMaskWords; // one per row
     std::vector<ParticleRun> m_rowExtents; // one per row: its first pixel to past its last
     std::vector<ParticleRun> m_sorted;

@@ -70,6 +70,30 @@ LongestPairs smallHullPairsAvx512(const std::uint32_t* corners, std::size_t coun
 LongestPairs smallHullPairsAvx2(const std::uint32_t* corners, std::size_t count,
     std::int32_t* farthestSquared, std::int32_t* edgeReach, std::int32_t* edgeSquared);
 
+// The most corners smallHullPairsInRegistersAvx512 takes: two lane groups.
+inline constexpr std::size_t registerHullMostCorners = 32;
+
+// packSmallHullAvx512 followed by smallHullPairsAvx512, for hulls of up to
+// registerHullMostCorners vertices (nearly every particle's): the packed corners and the
+// per-vertex results stay in registers, and only the edges are written out, edgeReach[i] and
+// edgeSquared[i] for i < count as smallHullPairsAvx512 gives them (both arrays need
+// registerHullMostCorners entries; farthestSquared is not written). `corners`: the hull's
+// `count` (2 .. registerHullMostCorners) vertices in order around it. False, with `pairs` and
+// the arrays meaningless, when some corner lies further than smallHullCoordinateLimit from the
+// first in x or y. No corner past the last is read. Only where cpuHasAvx512().
+//
+// Why: for such hulls the kernel's own loop is a few dozen instructions, and the packing into
+// memory, the padding, the results stored and loaded again and the widths computed twice cost
+// more than it.
+bool smallHullPairsInRegistersAvx512(const HullCorner* corners, std::size_t count,
+    LongestPairs& pairs, std::int32_t* edgeReach, std::int32_t* edgeSquared);
+
+// smallHullPairsInRegistersAvx512 for corners packed already: `packed`, 64-byte aligned, holds
+// the `count` (2 .. registerHullMostCorners) corners packed relative to the first and then zeros
+// up to registerHullMostCorners entries. Only where cpuHasAvx512().
+LongestPairs smallHullPairsOfPackedAvx512(const std::uint32_t* packed, std::size_t count,
+    std::int32_t* edgeReach, std::int32_t* edgeSquared);
+
 bool cpuHasAvx512();
 
 } // namespace qel

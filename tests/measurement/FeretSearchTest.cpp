@@ -5,6 +5,7 @@
 
 #include "measurement/FeretDiameters.h"
 #include "measurement/ParticleMeasures.h"
+#include "measurement/SmallHullPairs.h"
 
 #include "tests/measurement/PixelMask.h"
 #include "tests/measurement/ReferenceMeasures.h"
@@ -142,7 +143,10 @@ TEST_P(FeretSearchTest, MatchesTheReferenceAcrossHullSizes)
     const std::size_t limit = largestPairedHull(GetParam());
     if (limit == 0)
         return;
-    for (const std::size_t size : {limit - 1, limit, limit + 1})
+    // The switch to the calipers, and for the AVX-512 pairs those of one lane group in registers
+    // to two and of two to the kernel that reads its corners from memory.
+    for (const std::size_t size : {limit - 1, limit, limit + 1, std::size_t(16), std::size_t(17),
+             registerHullMostCorners, registerHullMostCorners + 1})
         EXPECT_TRUE(hullSizes.count(size)) << "no hull of " << size << " vertices";
 }
 

@@ -33,12 +33,43 @@ struct PathsCase {
 };
 
 const PathsCase pathsCases[] = {
-    {"Portable", {.rowMasks = false, .vectorRows = false, .vectorHullSides = false}},
-    {"RowMasks", {.rowMasks = true, .vectorRows = false, .vectorHullSides = false}},
-    {"VectorRows", {.rowMasks = false, .vectorRows = true, .vectorHullSides = false}},
-    {"Both", {.rowMasks = true, .vectorRows = true, .vectorHullSides = false}},
-    {"VectorHullSides", {.rowMasks = false, .vectorRows = false, .vectorHullSides = true}},
-    {"Every", {.rowMasks = true, .vectorRows = true, .vectorHullSides = true}},
+    {"Portable",
+        {.rowMasks = false,
+            .vectorRows = false,
+            .vectorHullSides = false,
+            .shortHullsInLanes = false}},
+    {"RowMasks",
+        {.rowMasks = true,
+            .vectorRows = false,
+            .vectorHullSides = false,
+            .shortHullsInLanes = false}},
+    {"VectorRows",
+        {.rowMasks = false,
+            .vectorRows = true,
+            .vectorHullSides = false,
+            .shortHullsInLanes = false}},
+    {"Both",
+        {.rowMasks = true,
+            .vectorRows = true,
+            .vectorHullSides = false,
+            .shortHullsInLanes = false}},
+    {"VectorHullSides",
+        {.rowMasks = false,
+            .vectorRows = false,
+            .vectorHullSides = true,
+            .shortHullsInLanes = false}},
+    {"ShortHullsInLanes",
+        {.rowMasks = false,
+            .vectorRows = false,
+            .vectorHullSides = false,
+            .shortHullsInLanes = true}},
+    {"ShortHullsAndVectorRows",
+        {.rowMasks = false,
+            .vectorRows = true,
+            .vectorHullSides = false,
+            .shortHullsInLanes = true}},
+    {"Every",
+        {.rowMasks = true, .vectorRows = true, .vectorHullSides = true, .shortHullsInLanes = true}},
 };
 
 void expectSameAsReference(const MeasurerPaths& paths, const std::vector<ParticleRun>& runs)
@@ -106,7 +137,8 @@ protected:
     {
         const MeasurerPaths& paths = GetParam().paths;
         if ((paths.rowMasks && !cpuHasPopcount())
-            || ((paths.vectorRows || paths.vectorHullSides) && !cpuHasAvx512()))
+            || ((paths.vectorRows || paths.vectorHullSides || paths.shortHullsInLanes)
+                && !cpuHasAvx512()))
             GTEST_SKIP() << GetParam().name << " does not run on this CPU";
     }
 };
@@ -138,8 +170,8 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheMaskWidth)
     expectSameAsReference(GetParam().paths, {{0, -3, 62}, {1, -3, 0}, {1, 2, 62}});
 }
 
-// One run per row, from one row to a few lane groups of 16 (the lanes start at 8 runs), and
-// runs that do not touch.
+// One run per row, from one row to a few lane groups of 16 (the lane sums start at 2 runs, the
+// hull's corner rows at 8, the short hulls end at 31), and runs that do not touch.
 TEST_P(MeasurerPathsTest, MatchTheReferenceAroundTheLaneGroups)
 {
     for (const int rows : {1, 2, 7, 8, 9, 10, 11, 12, 15, 16, 17, 27, 31, 32, 33, 48, 50}) {
@@ -187,6 +219,30 @@ TEST_P(MeasurerPathsTest, MatchTheReferenceOnStraightSides)
             if (const int r2 = x * x + y * y; r2 >= 20 && r2 <= 90)
                 ring.add(x, y);
     expectSameAsReference(GetParam().paths, test::runsOf(ring));
+}
+
+// Particles of one run per row around the limits of the hulls in lanes: sides of strictly
+// convex ends, where more than 16 corners a side (one register) and then more than 32 (two)
+// turn with the rows above and below, and hulls of more than 32 vertices; particles wider than
+// the packed corners; and sides whose corners turn with their neighbours but not with corners
+// further away, which only the later rounds drop.
+TEST_P(MeasurerPathsTest, MatchTheReferenceAtTheShortHullsLimits)
+{
+    for (const int rows : {14, 15, 16, 17, 20, 29, 30, 31, 32, 33, 34, 40, 64, 96, 97}) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        std::vector<ParticleRun> parabola, wide, wider, bumpy;
+        for (int y = 0; y < rows; ++y) {
+            const int fromMiddle = y - rows / 2;
+            parabola.push_back({y, fromMiddle * fromMiddle, 1000 - fromMiddle * fromMiddle});
+            wide.push_back({y, 2 * y, 16383 - y});
+            wider.push_back({y, 2 * y - 1, 16383 - y});
+            // Every other row a pixel further out: each outer corner turns with its
+            // neighbours, most of them inside the hull all the same.
+            bumpy.push_back({y, -(y % 2) - std::min(y, rows - 1 - y) / 3, 5 + y % 2});
+        }
+        for (const auto* runs : {&parabola, &wide, &wider, &bumpy})
+            expectSameAsReference(GetParam().paths, *runs);
+    }
 }
 
 // Coordinates near the +-2^30 contract: the lane sums of a particle this wide could overflow

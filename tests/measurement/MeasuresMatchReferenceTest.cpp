@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <ostream>
@@ -62,6 +64,22 @@ PixelMask randomScatter(std::mt19937& random)
     return mask;
 }
 
+// A thin straight segment from the origin in a random direction, up to 35 pixels across and
+// down: its longest pairs point every way around the reach where the directions' degrees stop
+// being looked up and start being computed.
+PixelMask randomSegment(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> across(-35, 35), down(0, 35);
+    const int ex = across(random), ey = down(random);
+    const int steps = std::max(std::abs(ex), ey);
+    PixelMask mask;
+    for (int k = 0; k <= steps; ++k) {
+        const double t = steps == 0 ? 0 : double(k) / steps;
+        mask.add(std::int64_t(std::lround(t * ex)), std::int64_t(std::lround(t * ey)));
+    }
+    return mask;
+}
+
 struct ShapeFamily {
     const char* name;
     std::function<PixelMask(std::mt19937&, unsigned seed)> make;
@@ -73,6 +91,7 @@ const ShapeFamily families[] = {
     {"RandomWalks",
         [](std::mt19937&, unsigned seed) { return test::randomWalk(seed, int(seed % 200) + 1); }},
     {"Scatters", [](std::mt19937& random, unsigned) { return randomScatter(random); }},
+    {"Segments", [](std::mt19937& random, unsigned) { return randomSegment(random); }},
 };
 
 class MeasuresMatchReferenceTest : public ::testing::TestWithParam<ShapeFamily> { };
