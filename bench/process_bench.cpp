@@ -353,6 +353,13 @@ void coldAndMemory(Image& image)
     std::printf("  %s: first Execute %.2f ms, OpenCV's first call (the fastest "
                 "algorithm, all threads) %.2f ms\n",
         image.name.c_str(), median(execute), opencv);
+    // A slow first call now and then (a page fault that waits for the kernel to compact memory)
+    // does not move the median: the slowest children show it.
+    std::sort(execute.begin(), execute.end());
+    std::printf("  %s: first Execute of %zu children: fastest %.2f, 90th percentile %.2f, "
+                "slowest %.2f ms\n",
+        image.name.c_str(), execute.size(), execute.front(), execute[execute.size() * 9 / 10],
+        execute.back());
 #ifdef QEL_BENCH_WITH_OPENCV
     std::printf("cold %s execute/opencvmt=%.3f\n", image.name.c_str(), median(execute) / opencv);
 #endif

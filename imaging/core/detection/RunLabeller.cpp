@@ -189,6 +189,17 @@ void RunLabeller::labelStripes(
         stripe.census = runCensusOf(image, stripe.top, stripe.rowCount(), words);
     });
     reserveTables();
+    // Tables new to this call and on huge pages are mapped a piece per task before the stripes
+    // write them: left to the labelling, each first write to a 2 MiB page waits while the kernel
+    // clears it, and so does every other stripe that writes to the same page.
+    auto eachTable
+        = [&](auto&& act) { act(m_runLabels), act(m_runFirsts), act(m_parent), act(m_statistics); };
+    bool faultIn = false;
+    eachTable([&](const auto& table) { faultIn = faultIn || table.awaitsFaultIn(); });
+    if (faultIn && stripeCount > 1)
+        inStripes(
+            [&](std::size_t s) { eachTable([&](auto& t) { t.faultInPiece(s, stripeCount); }); });
+    eachTable([](auto& table) { table.faultedIn(); });
     LabelForest forest(m_parent.data(), m_statistics.data());
     const RunTables tables {m_runLabels.data(), m_keepsFirsts ? m_runFirsts.data() : nullptr,
         m_rowStart.data(), window.left, window.top};

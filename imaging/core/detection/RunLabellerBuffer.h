@@ -57,6 +57,7 @@ public:
                 m_budget->giveBack(m_capacity * sizeof(T));
             m_data = std::move(grown);
             m_capacity = capacity;
+            m_awaitsFaultIn = capacity * sizeof(T) >= smallestHugeBlock && m_size == 0;
         } catch (...) {
             if (m_budget)
                 m_budget->giveBack(capacity * sizeof(T));
@@ -70,6 +71,20 @@ public:
         reserveMore(n, n);
         setSize(n);
     }
+    // Whether the memory was taken anew, on huge pages and with nothing copied into it, since the
+    // last faultedIn(): its pages are then mapped on their first write, one 2 MiB clear at a time,
+    // while every other thread that writes to the same page waits.
+    bool awaitsFaultIn() const { return m_awaitsFaultIn; }
+    // Maps piece `piece` of `pieces` of such memory, writable, without writing it (see
+    // populateForWrite): threads that each take one piece fault the whole capacity in side by
+    // side. Nothing when the memory does not await it. Never throws.
+    void faultInPiece(std::size_t piece, std::size_t pieces)
+    {
+        if (m_awaitsFaultIn)
+            populateForWrite(m_data.get(), m_capacity * sizeof(T), piece, pieces);
+    }
+    // Marks the memory as mapped, once every piece has been faulted in.
+    void faultedIn() { m_awaitsFaultIn = false; }
     // Appends within room already reserved.
     T& appendReserved() { return m_data[m_size++]; }
     // Makes the records written past size() part of the array (within room reserved).
@@ -82,6 +97,7 @@ public:
         m_data.reset();
         m_size = 0;
         m_capacity = 0;
+        m_awaitsFaultIn = false;
     }
 
 private:
@@ -89,6 +105,7 @@ private:
     std::unique_ptr<T[], FreeMemory> m_data; // large tables on huge pages (LargeAllocation.h)
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    bool m_awaitsFaultIn = false;
 };
 
 } // namespace qel
