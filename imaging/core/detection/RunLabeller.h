@@ -55,7 +55,8 @@ struct LabelledRun {
 // taken by whichever thread is free (threads kept from one call to the next). Each stripe's labels
 // have their own range of the one label table, the ranges in stripe order (which keeps "smaller
 // label = earlier in raster order"), and the runs on each side of every stripe border are joined
-// like two rows afterwards (in rounds on the threads, pairs of joined neighbours at a time). Then
+// like two rows afterwards (in a tree of pairs of joined neighbours, by the task that finishes
+// the second of a pair, inside the labelling's step on the threads). Then
 // the roots are numbered in raster order of their first run, and each provisional label is resolved
 // to the index of its particle, in pieces on the threads.
 //
@@ -145,7 +146,9 @@ private:
     void labelStripes(
         const ImageData& image, const PixelWindow& window, const BlobScanOrder& order);
     void reserveTables();
-    void joinStripes();
+    // After stripe `stripe` is labelled (rows: its task's pair), joins the borders that the
+    // task finishing it is the last to reach (see the definition).
+    void joinUpFrom(std::size_t stripe, RowPair& rows);
     void joinStripeBorder(const Stripe& upper, const Stripe& lower, RowPair& rows);
     // Cuts window row y again into `into`, with the labels that its runs were given.
     void cutLabelledRow(std::int32_t y, RunLabellerBuffer<LabelledRun>& into) const;
@@ -183,6 +186,9 @@ private:
     std::vector<std::unique_ptr<Stripe>> m_stripes;
     std::vector<std::unique_ptr<RowPair>> m_rowPairs; // one per thread in use at the most
     std::vector<std::size_t> m_rootsOfPiece; // for numberParticles, kept for the next call
+    // Per stripe border (indexed by the stripe above it): how many of the two groups that it
+    // joins have been finished by their tasks.
+    std::vector<std::atomic<std::uint32_t>> m_borderArrivals;
     WorkerPool m_workers; // last: its threads stop before the tables go
 };
 
