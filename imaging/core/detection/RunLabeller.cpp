@@ -479,6 +479,16 @@ const std::uint32_t* RunLabeller::renumberLabels(const std::uint32_t* numberOf)
     return particleOf;
 }
 
+void RunLabeller::renumberLabelsOfStripe(std::size_t stripe, const std::uint32_t* numberOf)
+{
+    const std::size_t begin = m_stripes[stripe]->firstLabel;
+    const std::size_t end
+        = stripe + 1 < m_stripesInUse ? m_stripes[stripe + 1]->firstLabel : m_parent.size();
+    std::uint32_t* const particleOf = m_parent.data();
+    for (std::size_t l = begin; l < end; ++l)
+        particleOf[l] = numberOf[particleOf[l]];
+}
+
 // On one thread the steps above fold into one ascending pass: a root gets the next index, any
 // other label the index already given to its parent; the roots' statistics move down into their
 // particle's slot, which never lies above the root's own slot.

@@ -108,6 +108,12 @@ public:
     // (no longer an index into particles()); returns that table of numbers per label. Saves a
     // table of one number per label.
     const std::uint32_t* renumberLabels(const std::uint32_t* numberOf);
+    // The same for the labels of one stripe alone (they are the only labels that its runs
+    // carry), for a caller that visits the runs stripe by stripe on the threads and renumbers
+    // each stripe's labels in the same task: every label is renumbered once all stripes' are,
+    // and labelNumbers() is then the table that renumberLabels returns.
+    void renumberLabelsOfStripe(std::size_t stripe, const std::uint32_t* numberOf);
+    const std::uint32_t* labelNumbers() const { return m_parent.data(); }
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label
     // (run.label is the same), reading the image of the last label() again for the runs' ends.
