@@ -463,30 +463,33 @@ void RunLabeller::numberParticles()
     m_statistics.setSize(firstIndex[pieces]);
 }
 
+void RunLabeller::renumberLabelRange(
+    std::size_t begin, std::size_t end, const std::uint32_t* numberOf)
+{
+    std::uint32_t* const particleOf = m_parent.data();
+    for (std::size_t l = begin; l < end; ++l)
+        particleOf[l] = numberOf[particleOf[l]];
+}
+
 const std::uint32_t* RunLabeller::renumberLabels(const std::uint32_t* numberOf)
 {
     const std::size_t labels = m_parent.size();
     const std::size_t pieces = labelPiecesOf(labels);
-    std::uint32_t* const particleOf = m_parent.data();
     auto renumber = [&](std::size_t p) {
-        for (std::size_t l = labels * p / pieces; l < labels * (p + 1) / pieces; ++l)
-            particleOf[l] = numberOf[particleOf[l]];
+        renumberLabelRange(labels * p / pieces, labels * (p + 1) / pieces, numberOf);
     };
     if (pieces == 1)
         renumber(0);
     else
         m_workers.run(pieces, renumber, m_threadsInUse);
-    return particleOf;
+    return m_parent.data();
 }
 
 void RunLabeller::renumberLabelsOfStripe(std::size_t stripe, const std::uint32_t* numberOf)
 {
-    const std::size_t begin = m_stripes[stripe]->firstLabel;
     const std::size_t end
         = stripe + 1 < m_stripesInUse ? m_stripes[stripe + 1]->firstLabel : m_parent.size();
-    std::uint32_t* const particleOf = m_parent.data();
-    for (std::size_t l = begin; l < end; ++l)
-        particleOf[l] = numberOf[particleOf[l]];
+    renumberLabelRange(m_stripes[stripe]->firstLabel, end, numberOf);
 }
 
 // On one thread the steps above fold into one ascending pass: a root gets the next index, any

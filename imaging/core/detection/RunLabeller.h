@@ -163,6 +163,8 @@ private:
     RowPair& takeRowPair();
     void giveBack(RowPair& rows);
     void numberParticles();
+    // Labels begin .. end - 1: particle index i becomes numberOf[i].
+    void renumberLabelRange(std::size_t begin, std::size_t end, const std::uint32_t* numberOf);
     void numberParticlesInOnePass();
     // How many pieces to cut `count` labels into for the threads.
     std::size_t labelPiecesOf(std::size_t count) const;
