@@ -297,8 +297,11 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
     const std::size_t bands
         = m_keptRuns >= fewestRunsForThreads ? m_labeller.threadCountInUse() : 1;
     // Resolved once per label, so that each run costs one look-up; the particles' indices are
-    // not needed any more.
-    const std::uint32_t* numberOfLabel = m_labeller.renumberLabels(m_numberOf.data());
+    // not needed any more. On threads each band first resolves its own stripes' labels, in the
+    // step that counts its runs (one step of the threads less).
+    if (bands == 1)
+        m_labeller.renumberLabels(m_numberOf.data());
+    const std::uint32_t* numberOfLabel = m_labeller.labelNumbers();
 
     // Row b of the cursors: where band b puts its next run of each kept particle.
     m_cursor.resizeForOverwrite(bands * kept);
@@ -310,6 +313,8 @@ void BlobAnalyser::gatherRuns(BlobResultStore& store, const BlobScanOrder& order
     };
     if (bands > 1) {
         m_labeller.runInParallel(bands, [&](std::size_t b) {
+            forEachStripeOfBand(
+                b, [&](std::size_t s) { m_labeller.renumberLabelsOfStripe(s, m_numberOf.data()); });
             std::uint32_t* counts = cursors + b * kept;
             std::fill_n(counts, kept, 0u);
             // The count needs only each run's label, not its columns from the image.

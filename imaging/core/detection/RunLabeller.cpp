@@ -203,12 +203,14 @@ void RunLabeller::labelStripes(
     LabelForest forest(m_parent.data(), m_statistics.data());
     const RunTables tables {m_runLabels.data(), m_keepsFirsts ? m_runFirsts.data() : nullptr,
         m_rowStart.data(), window.left, window.top};
+    for (std::size_t s = 0; s + 1 < stripeCount; ++s)
+        m_borderArrivals[s].store(0, std::memory_order_relaxed);
     inStripes([&](std::size_t s) {
         RowPair& rows = takeRowPair();
         m_stripes[s]->label(image, words, order, tables, forest, rows);
+        joinUpFrom(s, rows);
         giveBack(rows);
     });
-    joinStripes();
     numberParticles();
 }
 
@@ -245,6 +247,8 @@ void RunLabeller::reserveTables()
     std::size_t widestRow = 0;
     for (std::size_t s = 0; s < m_stripesInUse; ++s)
         widestRow = std::max(widestRow, m_stripes[s]->census.widestRow);
+    if (m_borderArrivals.size() < m_stripesInUse)
+        m_borderArrivals = std::vector<std::atomic<std::uint32_t>>(m_stripesInUse);
     while (m_rowPairs.size() < m_threadsInUse)
         m_rowPairs.push_back(std::make_unique<RowPair>(m_budget));
     for (std::size_t t = 0; t < m_threadsInUse; ++t) {
@@ -358,43 +362,27 @@ void RunLabeller::Stripe::label(const ImageData& image, const WindowRowWords& wo
     assert(nextLabel == firstLabel + census.newLabels);
 }
 
-// Stripes are joined in rounds: round r joins, for each pair of neighbouring groups of 2^r
-// stripes already joined inside, the border between them. A join finds and unites roots only
-// among the labels of its two groups, so the joins of one round, on disjoint groups, run at
-// once. The roots, and what they gather, do not depend on the order of the joins: the smaller
-// label always wins, and the statistics are sums, minima and maxima.
-void RunLabeller::joinStripes()
+// Stripes are joined in a tree: at level r, each pair of neighbouring groups of 2^r stripes,
+// each already joined inside, is joined at the border between them. A join finds and unites
+// roots only among the labels of its two groups, so joins of disjoint groups run at once. The
+// task that finishes the second group of a pair (the second to arrive at their border) joins it,
+// and goes on up the tree with the group they make; the first to arrive leaves. So the joins run
+// in the labelling's own step on the threads, not in rounds of their own (one pool step, 20 to
+// 30 us, each). The roots, and what they gather, do not depend on which task joins or in which
+// order: the smaller label always wins, and the statistics are sums, minima and maxima.
+void RunLabeller::joinUpFrom(std::size_t stripe, RowPair& rows)
 {
     const std::size_t stripes = m_stripesInUse;
-    // A join costs about 15 ns per run of its two rows, a round on the threads some 20 us: few
-    // runs on the borders are joined faster on this thread, in one round of all borders.
-    constexpr std::size_t fewestBorderRunsForThreads = 16384;
-    std::size_t borderRuns = 0;
-    const std::uint32_t* rowStart = m_rowStart.data();
-    for (std::size_t s = 0; s + 1 < stripes; ++s) {
-        const std::size_t lastRow = std::size_t(m_stripes[s]->bottom - m_window.top);
-        borderRuns += rowStart[lastRow + 2] - rowStart[lastRow];
-    }
-    if (borderRuns < fewestBorderRunsForThreads) {
-        RowPair& rows = takeRowPair();
-        for (std::size_t s = 0; s + 1 < stripes; ++s)
-            joinStripeBorder(*m_stripes[s], *m_stripes[s + 1], rows);
-        giveBack(rows);
-        return;
-    }
-    for (std::size_t group = 1; group < stripes; group *= 2) {
-        // The borders below stripes 2 * group * j + group - 1.
-        const std::size_t borders = (stripes - group + 2 * group - 1) / (2 * group);
-        auto join = [&](std::size_t j) {
-            const std::size_t upper = 2 * group * j + group - 1;
-            RowPair& rows = takeRowPair();
-            joinStripeBorder(*m_stripes[upper], *m_stripes[upper + 1], rows);
-            giveBack(rows);
-        };
-        if (borders == 1)
-            join(0);
-        else
-            m_workers.run(borders, join, m_threadsInUse);
+    std::size_t group = stripe; // the index, at this level, of the group just finished
+    for (std::size_t size = 1; size < stripes; size *= 2, group /= 2) {
+        // The stripe above the border between this group's pair.
+        const std::size_t upper = ((group | 1) * size) - 1;
+        if (upper + 1 >= stripes)
+            continue; // no group below: this one goes up alone
+        // Acquires what the task that arrived first wrote in its group, and releases ours to it.
+        if (m_borderArrivals[upper].fetch_add(1, std::memory_order_acq_rel) == 0)
+            return;
+        joinStripeBorder(*m_stripes[upper], *m_stripes[upper + 1], rows);
     }
 }
 
@@ -486,20 +474,33 @@ void RunLabeller::numberParticles()
     m_statistics.setSize(firstIndex[pieces]);
 }
 
+void RunLabeller::renumberLabelRange(
+    std::size_t begin, std::size_t end, const std::uint32_t* numberOf)
+{
+    std::uint32_t* const particleOf = m_parent.data();
+    for (std::size_t l = begin; l < end; ++l)
+        particleOf[l] = numberOf[particleOf[l]];
+}
+
 const std::uint32_t* RunLabeller::renumberLabels(const std::uint32_t* numberOf)
 {
     const std::size_t labels = m_parent.size();
     const std::size_t pieces = labelPiecesOf(labels);
-    std::uint32_t* const particleOf = m_parent.data();
     auto renumber = [&](std::size_t p) {
-        for (std::size_t l = labels * p / pieces; l < labels * (p + 1) / pieces; ++l)
-            particleOf[l] = numberOf[particleOf[l]];
+        renumberLabelRange(labels * p / pieces, labels * (p + 1) / pieces, numberOf);
     };
     if (pieces == 1)
         renumber(0);
     else
         m_workers.run(pieces, renumber, m_threadsInUse);
-    return particleOf;
+    return m_parent.data();
+}
+
+void RunLabeller::renumberLabelsOfStripe(std::size_t stripe, const std::uint32_t* numberOf)
+{
+    const std::size_t end
+        = stripe + 1 < m_stripesInUse ? m_stripes[stripe + 1]->firstLabel : m_parent.size();
+    renumberLabelRange(m_stripes[stripe]->firstLabel, end, numberOf);
 }
 
 // On one thread the steps above fold into one ascending pass: a root gets the next index, any

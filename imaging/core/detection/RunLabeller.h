@@ -55,7 +55,8 @@ struct LabelledRun {
 // taken by whichever thread is free (threads kept from one call to the next). Each stripe's labels
 // have their own range of the one label table, the ranges in stripe order (which keeps "smaller
 // label = earlier in raster order"), and the runs on each side of every stripe border are joined
-// like two rows afterwards (in rounds on the threads, pairs of joined neighbours at a time). Then
+// like two rows afterwards (in a tree of pairs of joined neighbours, by the task that finishes
+// the second of a pair, inside the labelling's step on the threads). Then
 // the roots are numbered in raster order of their first run, and each provisional label is resolved
 // to the index of its particle, in pieces on the threads.
 //
@@ -107,6 +108,12 @@ public:
     // (no longer an index into particles()); returns that table of numbers per label. Saves a
     // table of one number per label.
     const std::uint32_t* renumberLabels(const std::uint32_t* numberOf);
+    // The same for the labels of one stripe alone (they are the only labels that its runs
+    // carry), for a caller that visits the runs stripe by stripe on the threads and renumbers
+    // each stripe's labels in the same task: every label is renumbered once all stripes' are,
+    // and labelNumbers() is then the table that renumberLabels returns.
+    void renumberLabelsOfStripe(std::size_t stripe, const std::uint32_t* numberOf);
+    const std::uint32_t* labelNumbers() const { return m_parent.data(); }
 
     // Calls visit(y, run, label) for every run, in raster order, with its provisional label
     // (run.label is the same), reading the image of the last label() again for the runs' ends.
@@ -145,7 +152,9 @@ private:
     void labelStripes(
         const ImageData& image, const PixelWindow& window, const BlobScanOrder& order);
     void reserveTables();
-    void joinStripes();
+    // After stripe `stripe` is labelled (rows: its task's pair), joins the borders that the
+    // task finishing it is the last to reach (see the definition).
+    void joinUpFrom(std::size_t stripe, RowPair& rows);
     void joinStripeBorder(const Stripe& upper, const Stripe& lower, RowPair& rows);
     // Cuts window row y again into `into`, with the labels that its runs were given.
     void cutLabelledRow(std::int32_t y, RunLabellerBuffer<LabelledRun>& into) const;
@@ -154,6 +163,8 @@ private:
     RowPair& takeRowPair();
     void giveBack(RowPair& rows);
     void numberParticles();
+    // Labels begin .. end - 1: particle index i becomes numberOf[i].
+    void renumberLabelRange(std::size_t begin, std::size_t end, const std::uint32_t* numberOf);
     void numberParticlesInOnePass();
     // How many pieces to cut `count` labels into for the threads.
     std::size_t labelPiecesOf(std::size_t count) const;
@@ -183,6 +194,9 @@ private:
     std::vector<std::unique_ptr<Stripe>> m_stripes;
     std::vector<std::unique_ptr<RowPair>> m_rowPairs; // one per thread in use at the most
     std::vector<std::size_t> m_rootsOfPiece; // for numberParticles, kept for the next call
+    // Per stripe border (indexed by the stripe above it): how many of the two groups that it
+    // joins have been finished by their tasks.
+    std::vector<std::atomic<std::uint32_t>> m_borderArrivals;
     WorkerPool m_workers; // last: its threads stop before the tables go
 };
 
