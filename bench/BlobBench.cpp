@@ -83,6 +83,10 @@ void execute(benchmark::State& state, BenchImage* image, bool allThreads)
 {
     BlobAnalyser& analyser = allThreads ? image->analyserAllThreads : image->analyser;
     std::int32_t count = 0;
+    // Untimed: a fresh analyser's first call on a large image can take several times a warm
+    // one (its tables' first pages), and a slow first call was the only iteration the
+    // benchmark timed, so the ratio lines moved by a factor of three from run to run.
+    analyser.Execute(image->binary, count);
     for (auto _ : state) {
         analyser.Execute(image->binary, count);
         benchmark::DoNotOptimize(count);
