@@ -68,6 +68,9 @@ void measureAll(BenchImage* image)
 void execute(benchmark::State& state, BenchImage* image, bool withMeasures)
 {
     std::int32_t count = 0;
+    // Untimed: the analyser's first call on a large image can take several times a warm one
+    // (its tables' first pages), and was then the only iteration timed.
+    image->analyser.Execute(image->binary, count);
     for (auto _ : state) {
         image->analyser.Execute(image->binary, count);
         if (withMeasures)
