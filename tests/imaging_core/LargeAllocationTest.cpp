@@ -4,6 +4,7 @@
 // pages, and the vector allocator leaves records made without a value unwritten.
 #include "imaging/core/image/LargeAllocation.h"
 #include "imaging/core/QelBlobResults.h"
+#include "tests/imaging_core/PageResidence.h"
 
 #include <gtest/gtest.h>
 
@@ -53,18 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeAllocation,
         Block {"EightMegabytes", 8 << 20, true}, Block {"NotWholeHugePages", (9 << 20) + 8, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The pages of the block that are mapped right now (mincore), its whole pages only.
+// The pages of the block that are mapped right now, its whole pages only.
 std::size_t residentPages(const void* block, std::size_t bytes)
 {
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + page - 1) / page * page;
-    const std::uintptr_t end = (start + bytes) / page * page;
-    std::vector<unsigned char> resident((end - begin) / page);
-    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
-        return ~std::size_t(0);
-    return std::size_t(std::count_if(
-        resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }));
+    return pageResidence(block, bytes).mapped;
 }
 
 class LargeAllocationFreshPages : public ::testing::TestWithParam<Block> { };
@@ -139,22 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargeAllocationFreshPages,
         Block {"OneMegabyte", 1 << 20, false}, Block {"TwelveMegabytes", 12 << 20, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The whole pages of the block that are mapped, one flag per page.
-std::vector<bool> residentMap(const void* block, std::size_t bytes)
-{
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + page - 1) / page * page;
-    const std::uintptr_t end = (start + bytes) / page * page;
-    std::vector<unsigned char> resident((end - begin) / page);
-    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
-        return {};
-    std::vector<bool> mapped;
-    for (unsigned char r : resident)
-        mapped.push_back((r & 1) != 0);
-    return mapped;
-}
-
 struct Population {
     const char* name;
     std::size_t bytes;
@@ -187,11 +164,11 @@ TEST_P(LargeAllocationPopulation, PiecesMapTheBlockSideBySide)
     // A byte written before: its page is mapped already, and the advice must not clear it.
     const std::size_t marked = population.bytes / 2;
     bytes[marked] = 0x3C;
-    std::vector<bool> mappedSoFar = residentMap(bytes, population.bytes);
+    std::vector<bool> mappedSoFar = residentPageMap(bytes, population.bytes);
     for (std::size_t piece = 0; piece < population.pieces; ++piece) {
         SCOPED_TRACE("piece " + std::to_string(piece));
         populateForWrite(bytes, population.bytes, piece, population.pieces);
-        const std::vector<bool> mapped = residentMap(bytes, population.bytes);
+        const std::vector<bool> mapped = residentPageMap(bytes, population.bytes);
         ASSERT_EQ(mapped.size(), mappedSoFar.size());
         std::size_t first = mapped.size();
         std::size_t last = 0;

@@ -2,6 +2,7 @@
 // faults them in on its threads before writing them), and their pieces fault the whole capacity
 // in without changing what was written.
 #include "imaging/core/detection/RunLabellerBuffer.h"
+#include "tests/imaging_core/PageResidence.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace qel {
 namespace {
@@ -21,15 +19,7 @@ constexpr std::size_t megabyte = std::size_t(1) << 20;
 // How many of the whole pages of the records are not mapped.
 std::size_t unmappedPages(const void* records, std::size_t bytes)
 {
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(records);
-    const std::uintptr_t begin = (start + page - 1) / page * page;
-    const std::uintptr_t end = (start + bytes) / page * page;
-    std::vector<unsigned char> resident((end - begin) / page);
-    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
-        return ~std::size_t(0);
-    return std::size_t(std::count_if(
-        resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }));
+    return pageResidence(records, bytes).unmapped;
 }
 
 struct Growth {
