@@ -85,8 +85,6 @@ public:
     }
     // Marks the memory as mapped, once every piece has been faulted in.
     void faultedIn() { m_awaitsFaultIn = false; }
-    // Appends within room already reserved.
-    T& appendReserved() { return m_data[m_size++]; }
     // Makes the records written past size() part of the array (within room reserved).
     void setSize(std::size_t size) { m_size = size; }
     // Gives the memory back, leaving the array empty.
